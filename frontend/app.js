@@ -1087,9 +1087,13 @@
     overlay.hidden = true;
   });
 
+  // The keys typed after a command's key and before its dialog showed go to the dialog: the
+  // program asks for them as the dialog shows.
+  window.addEventListener("kelvo:keys-ahead", (event) => {
+    if (Array.isArray(event.detail)) event.detail.push(...heldKeys.takeKeysAhead());
+  });
+
   if (vexa) {
-    // The keys typed after a command's key and before its dialog showed go to the dialog.
-    vexa.dialogs.keysTypedAhead(() => heldKeys.takeKeysAhead());
     vexa.on("drop:files", (detail) => {
       overlay.hidden = true;
       later(actions.openDropped)(detail && detail.paths);

@@ -74,26 +74,34 @@ TEST_F(PageScript, EachCallSendsItsRequestOrThrowsItsTypeError) {
     }
 }
 
-// The keys a page names as typed ahead of its dialog reach the host as plain keys: anything else
-// in the answer is left out, flags are true only where they are; a provider that fails gives none;
-// one that is not a function is refused at once.
+// The keys a page names as typed ahead of its dialog, told by the window event the host raises,
+// reach the host as plain keys: anything else in the answer is left out, flags are true only where
+// they are; a page that names none, or whose listener fails, gives none.
 TEST_F(PageScript, KeysTypedAheadOfADialogReachTheHostAsPlainKeys) {
-    EXPECT_EQ(page.run("JSON.stringify(vexa._keysAhead())"), "[]");
+    const std::string ask = "JSON.stringify(" + std::string(kKeysAheadScript) + ")";
+    EXPECT_EQ(page.run(ask), "[]");
     page.run(
-        "vexa.dialogs.keysTypedAhead(() => [{ key: 'a', code: 'KeyA', ctrlKey: true, shiftKey: 1 }, 'b', null,"
-        " { key: 5 }, { key: 'Enter', altKey: true, metaKey: true, extra: 'x' }])");
-    EXPECT_EQ(page.run("JSON.stringify(vexa._keysAhead())"),
+        "window.dispatchEvent = (event) => event.type === 'kelvo:keys-ahead' && event.detail.push({ key: 'a', code: "
+        "'KeyA', ctrlKey: true, shiftKey: 1 }, 'b', null, { key: 5 }, { key: 'Enter', altKey: true, metaKey: true, "
+        "extra: 'x' })");
+    EXPECT_EQ(page.run(ask),
               R"([{"key":"a","code":"KeyA","ctrlKey":true,"shiftKey":false,"altKey":false,"metaKey":false},)"
               R"({"key":"Enter","code":"","ctrlKey":false,"shiftKey":false,"altKey":true,"metaKey":true}])");
-    page.run("vexa.dialogs.keysTypedAhead(() => { throw new Error('no keys'); })");
-    EXPECT_EQ(page.run("JSON.stringify(vexa._keysAhead())"), "[]");
-    EXPECT_EQ(page.run("try { vexa.dialogs.keysTypedAhead('a'); 'taken' } catch (e) { e.name }"), "TypeError");
+    page.run("window.dispatchEvent = () => { throw new Error('no keys'); }");
+    EXPECT_EQ(page.run(ask), "[]");
+}
+
+// window.vexa and each of its families have exactly the members the page is promised, in order.
+TEST_F(PageScript, TheBridgeObjectAndItsFamiliesHaveTheirMembersAndNoOthers) {
+    for (const std::string& line : testing::readLines("platform/web/page_members.txt")) {
+        const std::size_t colon = line.find(": ");
+        ASSERT_NE(colon, std::string::npos) << line;
+        const std::string object = line.substr(0, colon);
+        EXPECT_EQ(page.run("Object.getOwnPropertyNames(" + object + ").join()"), line.substr(colon + 2)) << object;
+    }
 }
 
 TEST_F(PageScript, WindowVexaIsFrozenAndCannotBeReplaced) {
-    EXPECT_EQ(page.run("Object.keys(vexa).join()"),
-              "invoke,on,off,commands,windows,dialogs,clipboard,os,credentials,platform,webviews,views,_complete,_emit,"
-              "_keysAhead");
     EXPECT_EQ(
         page.run(
             "Object.isFrozen(vexa) && Object.values(vexa).filter(m => typeof m === 'object').every(Object.isFrozen)"),

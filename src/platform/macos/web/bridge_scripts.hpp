@@ -17,9 +17,16 @@ std::size_t bridgeScriptCapacity(std::string_view name, std::string_view text);
 // The page's function that takes a bridge reply.
 inline constexpr std::string_view kCompleteCallee = "window.vexa&&window.vexa._complete";
 
-// Answers the keys a page holds that were typed ahead of the dialog it asked for (an empty array
-// where it names none): what a dialog's `keysAhead` runs.
-inline constexpr std::string_view kKeysAheadScript = "window.vexa&&window.vexa._keysAhead?window.vexa._keysAhead():[]";
+// Answers the keys a page holds that were typed ahead of the dialog it asked for: what a dialog's
+// `keysAhead` runs. The page is told by the window event "kelvo:keys-ahead", whose detail is an
+// array that its listener fills with the keys, each as the page's key events name it ({ key, code,
+// ctrlKey, shiftKey, altKey, metaKey }). Only those fields are answered, of the entries whose key is
+// text (at most 512); an empty array where the page names none.
+inline constexpr std::string_view kKeysAheadScript =
+    "(function(){var k=[];try{window.dispatchEvent(new CustomEvent(\"kelvo:keys-ahead\",{detail:k}))}catch(e){}"
+    "var a=[];for(var i=0;i<k.length&&i<512;i++){var x=k[i];if(x&&typeof x.key===\"string\")a.push({key:x.key,"
+    "code:typeof x.code===\"string\"?x.code:\"\",ctrlKey:x.ctrlKey===true,shiftKey:x.shiftKey===true,"
+    "altKey:x.altKey===true,metaKey:x.metaKey===true})}return a})()";
 
 // The reply a page's function takes: the reply text, "{}" for an empty one. Invalid UTF-8 in it
 // becomes U+FFFD; a reply that is then not one strict JSON value fails with InvalidBridgeReply, one
