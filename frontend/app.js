@@ -19,6 +19,7 @@
     idle: () => editor.removeAttribute("aria-busy"),
     answers: (event) =>
       questionShownAt !== null &&
+      worksQuestion(event) &&
       heldKeys.typedAt(event) >= questionShownAt &&
       !byId("confirm-bar").hidden &&
       byId("confirm-bar").contains(event.target),
@@ -155,8 +156,19 @@
   // "data-takes-keys" then), judged by when each key was typed, not when it reaches the page (the
   // web view hands the page one key at a time, and a busy page gets keys late): one typed before
   // goes to the document once the command has ended, with the command's other keys.
+  //
+  // A question takes only the keys that work it: Return and Space press its focused button, Tab
+  // (with Shift or Ctrl too) moves the keyboard. Any other key typed at it, a letter or a command's
+  // (Ctrl+S, Ctrl+O), waits with the keys typed before it, and reaches the document in its turn:
+  // nothing typed for the document is lost to the question, and a command typed at it runs after
+  // the letters typed before it, as it would have had the question not been there.
   let questionShownAt = null;
   let questionsAsked = 0;
+  function worksQuestion(event) {
+    if (event.altKey || event.metaKey) return false;
+    if (isTab(event)) return true;
+    return !event.ctrlKey && (event.key === "Enter" || event.key === " ");
+  }
   function ask(question, goOn) {
     const bar = byId("confirm-bar");
     const yes = byId("confirm-yes");
@@ -983,7 +995,11 @@
     const letter = key.key.length === 1 ? key.key.toLowerCase() : "";
     const command = control && { n: actions.newDocument, o: actions.open, s: key.shiftKey ? actions.saveAs : actions.save }[letter];
     if (command) return command();
-    if (control && isTab(key)) return moveFocus(key.shiftKey);
+    // Tab moves the keyboard on, as typed live, but for a plain Tab in the editor, which writes one.
+    const plain = !key.ctrlKey && !key.shiftKey && !key.altKey && !key.metaKey;
+    if (isTab(key) && !key.altKey && !key.metaKey && !(plain && document.activeElement === editor)) {
+      return moveFocus(key.shiftKey);
+    }
     if (document.activeElement !== editor) return undefined;
     const selection = getSelection();
     const alter = key.shiftKey ? "extend" : "move";
@@ -1017,7 +1033,7 @@
       document.execCommand("insertLineBreak");
     } else if (key.key === "Backspace" || key.key === "Delete") {
       document.execCommand(key.key === "Backspace" ? "delete" : "forwardDelete");
-    } else if (isTab(key)) {
+    } else if (isTab(key) && plain) {
       document.execCommand("insertText", false, "\t");
     } else if ([...key.key].length === 1) {
       document.execCommand("insertText", false, key.key);

@@ -617,9 +617,15 @@ TEST(GtkSerialVostraStudio, KeysTypedRightAfterADialogIsAnsweredReachTheDocument
             } else if (step.starts_with("asked ")) {
                 // The editor's question shows (its button, over the accessibility bus).
                 ASSERT_TRUE(shownCentre(pid, "control", rest)) << rest << " does not show";
-            } else if (step.starts_with("click ")) {
-                const std::optional<std::string> centre = shownCentre(pid, "button", rest);
+            } else if (step.starts_with("click ") || step.starts_with("press ")) {
+                const std::string kind = step.starts_with("click ") ? "button" : "control";
+                const std::optional<std::string> centre = shownCentre(pid, kind, rest);
                 ASSERT_TRUE(centre && typeKeys("mousemove " + *centre + " click 1")) << rest << " does not show";
+            } else if (step.starts_with("holds ")) {
+                const std::string file = program.folder + "/" + rest.substr(0, rest.find(' '));
+                const std::string text = rest.substr(rest.find(' ') + 1);
+                testing::waitUntil(kShowing, [&] { return testing::readFile(file) == text; });
+                EXPECT_EQ(testing::readFile(file), text);
             } else if (step.starts_with("locate ")) {
                 const std::optional<std::string> centre = shownCentre(pid, "cell", rest);
                 ASSERT_TRUE(centre) << rest << " does not show";
@@ -655,7 +661,8 @@ TEST(GtkSerialVostraStudio, KeysTypedRightAfterADialogIsAnsweredReachTheDocument
         if (entry.path().extension() == ".vrs") documents.push_back(entry.path().filename());
     }
     std::ranges::sort(documents);
-    EXPECT_EQ(documents, (std::vector<std::string>{"a.vrs", "b.vrs", "c.vrs", "d.vrs", "e.vrs", "f.vrs", "g.vrs"}));
+    EXPECT_EQ(documents,
+              (std::vector<std::string>{"a.vrs", "b.vrs", "c.vrs", "d.vrs", "e.vrs", "f.vrs", "g.vrs", "h.vrs"}));
     program.run->signal(SIGTERM);
     EXPECT_TRUE(program.run->endsWith(0, 30s));
     if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);
