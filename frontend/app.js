@@ -157,18 +157,22 @@
   // web view hands the page one key at a time, and a busy page gets keys late): one typed before
   // goes to the document once the command has ended, with the command's other keys.
   //
-  // A question takes only the keys that work it: Return and Space press its focused button, Tab
-  // (with Shift or Ctrl too) moves the keyboard. Any other key typed at it, a letter or a command's
-  // (Ctrl+S, Ctrl+O), waits with the keys typed before it, and reaches the document in its turn:
-  // nothing typed for the document is lost to the question, and a command typed at it runs after
-  // the letters typed before it, as it would have had the question not been there.
+  // A question takes the keys that work it (Return and Space press its focused button, Tab with or
+  // without Shift or Ctrl moves the keyboard) and the shortcuts that act on whatever has the
+  // keyboard (Select All, Copy, Cut, Paste: nothing on a button). Any other key typed at it, a
+  // character, a caret or deletion key, or the key of a command (New, Open, Save, Save As), waits
+  // with the keys typed before it and reaches the document in its turn: nothing typed for the
+  // document is lost to the question however late it shows, and a command typed at it runs after
+  // the keys typed before it, as it would had the question not been there.
   let questionShownAt = null;
   let questionsAsked = 0;
   function worksQuestion(event) {
     if (event.altKey || event.metaKey) return false;
     if (isTab(event)) return true;
-    return !event.ctrlKey && (event.key === "Enter" || event.key === " ");
+    if (event.ctrlKey) return !["n", "o", "s"].includes(event.key.toLowerCase());
+    return event.key === "Enter" || event.key === " ";
   }
+
   function ask(question, goOn) {
     const bar = byId("confirm-bar");
     const yes = byId("confirm-yes");
@@ -178,7 +182,9 @@
     bar.hidden = false;
     questionShownAt = null;
     const asked = ++questionsAsked;
-    onScreen().then(() => {
+    // Told of two draws, each after a frame of its own: the first the web view draws after the
+    // page painted the bar may be an older frame still on its way, the second is not.
+    onScreen().then(onScreen).then(() => {
       if (asked !== questionsAsked || bar.hidden) return;
       questionShownAt = performance.now();
       bar.setAttribute("data-takes-keys", "");
@@ -1000,7 +1006,15 @@
     if (isTab(key) && !key.altKey && !key.metaKey && !(plain && document.activeElement === editor)) {
       return moveFocus(key.shiftKey);
     }
-    if (document.activeElement !== editor) return undefined;
+    const focused = document.activeElement;
+    if (focused !== editor) {
+      // Return presses the button or the link that has the keyboard, Space the button.
+      const pressed = !control && !key.altKey && !key.metaKey && focused instanceof HTMLElement;
+      if (pressed && ((key.key === "Enter" && focused.matches("button, a[href]")) || (key.key === " " && focused.matches("button")))) {
+        focused.click();
+      }
+      return undefined;
+    }
     const selection = getSelection();
     const alter = key.shiftKey ? "extend" : "move";
     const moves = {
