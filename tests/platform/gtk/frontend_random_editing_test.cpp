@@ -10,7 +10,9 @@
 // the other document as they were), and the document opened again by a double-click in the Open
 // dialog with a few letters and Return typed at once after it (they go nowhere but to the start
 // of the document opened, also where it first asks to discard the changes, which a click
-// answers), after which the editor's own keys must still act on the whole text. After each
+// answers), after which the editor's own keys must still act on the whole text, and Ctrl+N with
+// letters typed at once after it and more at its question whether to discard the changes, which a
+// click on Cancel answers (every letter reaches the document, in order). After each
 // key the editor's text, selection and edited mark are compared with a plain-text editor's
 // (plain_text_editor.hpp), which holds the text as the web view does in one block: so every undo
 // and redo is compared with the text the document held where the step began or ended. After
@@ -210,6 +212,30 @@ std::u32string typedAfterOpening(Draw& draw) {
     return typed + U'\n';
 }
 
+// Letters typed at once with a Ctrl+N that asks whether to discard the changes, a "|", and letters
+// typed at that question once it shows.
+std::u32string typedAroundQuestion(Draw& draw) {
+    std::u32string typed;
+    for (int n = 1 + draw.below(3); n > 0; --n) typed += static_cast<char32_t>(U'a' + draw.below(26));
+    typed += U'|';
+    for (int n = draw.below(3); n > 0; --n) typed += static_cast<char32_t>(U'a' + draw.below(26));
+    return typed;
+}
+
+// The keys of the letters of `typed` (a "|" among them left out), each typed at `at`.
+std::vector<Key> lettersOf(const std::u32string& typed, double at) {
+    std::vector<Key> keys;
+    for (char32_t c : typed) {
+        if (c == U'|') continue;
+        Key key;
+        key.kind = Key::Kind::character;
+        key.character = c;
+        key.at = at;
+        keys.push_back(key);
+    }
+    return keys;
+}
+
 // How keys are drawn. Most come as fast as the page takes them; some characters are typed at a
 // writer's speed, a few hundred milliseconds apart, in runs that an undo often follows (it takes
 // back the whole run, typed as one step).
@@ -289,8 +315,9 @@ Key drawKey(Draw& draw, const Editor& editor, Pace& pace, double now, double& de
             key.kind = Kind::redo;
         } else {
             key.kind = Kind::focusAway;
-            key.way = draw.below(6);
+            key.way = draw.below(7);
             if (key.way == 5) key.pasted = typedAfterOpening(draw);
+            if (key.way == 6) key.pasted = typedAroundQuestion(draw);
         }
         key.at = now + delay;
         const bool edits = key.kind != Kind::move && key.kind != Kind::focusAway && key.kind != Kind::selectAll &&
@@ -299,6 +326,12 @@ Key drawKey(Draw& draw, const Editor& editor, Pace& pace, double now, double& de
         if (key.kind == Kind::pasteCopied && editor.clipboard.size() > 2000) continue;
         Editor after = trialOf(editor);
         if (!plain_text::press(after, key)) continue;
+        if (key.kind == Kind::focusAway && key.way == 6) {
+            for (const Key& letter : lettersOf(key.pasted, now)) plain_text::press(after, letter);
+            if (plain_text::widestLine(after.text, plain_text::selectionStart(editor), after.focus) > kWidestLine) {
+                continue;
+            }
+        }
         if (edits &&
             plain_text::widestLine(after.text, plain_text::selectionStart(editor), after.focus) > kWidestLine) {
             continue;
@@ -335,6 +368,11 @@ std::string describe(const Key& key) {
             if (key.way == 5) {
                 return "Ctrl+O, a double-click on the document, '" + utf8(key.pasted.substr(0, key.pasted.size() - 1)) +
                        "' and Return at once";
+            }
+            if (key.way == 6) {
+                const std::u32string& typed = key.pasted;
+                return "Ctrl+N and '" + utf8(typed.substr(0, typed.find(U'|'))) + "' at once, '" +
+                       utf8(typed.substr(typed.find(U'|') + 1)) + "' at its question, Cancel clicked";
             }
             return std::array{"Ctrl+Tab, Ctrl+Shift+Tab", "link focused, Tab", "a click on Save",
                               "a click on Open…, cancelled",
@@ -700,6 +738,27 @@ std::string openAgainByDoubleClick(Program& program, const fs::path& path, const
     return *wrong;
 }
 
+// Ctrl+N with the letters of `typed` before its "|" typed at once after it; once its question whether
+// to discard the changes shows (and takes keys), the letters after the "|" typed at it, and its
+// Cancel clicked. Answers what went wrong, or nothing.
+std::string typeAroundQuestion(Program& program, const std::u32string& typed) {
+    const auto keysOf = [](const std::u32string& letters, std::vector<std::pair<guint, guint>> keys) {
+        for (char32_t c : letters) keys.emplace_back(gdk_unicode_to_keyval(c), 0);
+        return keys;
+    };
+    const std::size_t bar = typed.find(U'|');
+    if (!program.press(keysOf(typed.substr(0, bar), {{GDK_KEY_n, GDK_CONTROL_MASK}})) ||
+        !program.waitFor("document.getElementById('confirm-bar').hasAttribute('data-takes-keys')")) {
+        return "did not ask whether to discard the changes";
+    }
+    if (!program.press(keysOf(typed.substr(bar + 1), {})) || !clickInPage("#confirm-no") ||
+        !program.waitFor(std::string("document.getElementById('confirm-bar').hidden && ") +
+                         "!document.getElementById('editor').hasAttribute('aria-busy')")) {
+        return "did not end the question and play the letters";
+    }
+    return {};
+}
+
 // The most elements the sessions saw laid out inline, and the undo and redo keys whose outcome was
 // compared, for the test's report.
 int mostJoined = 0;
@@ -708,6 +767,7 @@ int redoChecks = 0;
 // The saves over another document with Return typed twice, and the opens again by a double-click.
 int savesOver = 0;
 int opensAgain = 0;
+int questionsAround = 0;
 
 // A session: its document opened, its keys pressed and compared, its text saved. Answers what
 // went wrong, or nothing.
@@ -806,8 +866,22 @@ std::string runSession(Program& program, const fs::path& folder, std::uint32_t s
         }
         return {};
     };
+    // The model takes a key, each of the texts it may hold too.
+    const auto follow = [&](const Key& key) {
+        const std::size_t count = others.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            std::optional<Editor> branch;
+            plain_text::press(others[i], key, &branch);
+            if (branch) others.push_back(std::move(*branch));
+        }
+        std::optional<Editor> branch;
+        plain_text::press(editor, key, &branch);
+        if (branch) others.push_back(std::move(*branch));
+        // Each undecided step end doubles them: a few are enough to follow.
+        if (others.size() > 8) others.resize(8);
+    };
     // The ways the focus went away and came back so far.
-    std::array<bool, 6> waysGone{};
+    std::array<bool, 7> waysGone{};
     // Presses a key (the `index`th) as a user does, and the model with it; answers what went wrong.
     auto pressKey = [&](Key key, int index) -> std::string {
         pressed.push_back(describe(key));
@@ -844,6 +918,19 @@ std::string runSession(Program& program, const fs::path& folder, std::uint32_t s
             others.clear();
             state = program.ask(kStateScript);
             return compare("after " + which, true);
+        } else if (key.kind == Key::Kind::focusAway && key.way == 6) {
+            // Only an edited document asks; the letters of one that is not are typed as letters.
+            const bool asks = editor.text != opened;
+            std::vector<std::pair<guint, guint>> letters;
+            for (const Key& letter : lettersOf(key.pasted, 0)) letters.emplace_back(keyPresses(letter).front());
+            handled = asks ? typeAroundQuestion(program, key.pasted).empty() : program.press(letters);
+            if (!handled) return which + (asks ? " did not ask, or did not take the letters" : " was not taken");
+            questionsAround += asks ? 1 : 0;
+            // Played once the question has gone, just now by the page's clock.
+            const std::string played = program.ask("String(performance.now())");
+            for (const Key& letter : lettersOf(key.pasted, std::stod(played) / 1000)) follow(letter);
+            state = program.ask(kStateScript);
+            return compare("after " + which, editor.anchor == editor.focus);
         } else if (key.kind == Key::Kind::focusAway && key.way >= 2) {
             handled = clickToolbar(program, key.way == 2);
             if (key.way == 2) opened = editor.text;
@@ -872,17 +959,7 @@ std::string runSession(Program& program, const fs::path& folder, std::uint32_t s
             " || document.getElementById('editor').hasAttribute('aria-busy') ? 'busy' : " + kStateScript + ")");
         key.at = std::stod(seen) / 1000;
         const bool selected = editor.anchor != editor.focus;
-        const std::size_t count = others.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            std::optional<Editor> branch;
-            plain_text::press(others[i], key, &branch);
-            if (branch) others.push_back(std::move(*branch));
-        }
-        std::optional<Editor> branch;
-        plain_text::press(editor, key, &branch);
-        if (branch) others.push_back(std::move(*branch));
-        // Each undecided step end doubles them: a few are enough to follow.
-        if (others.size() > 8) others.resize(8);
+        follow(key);
         if (key.kind == Key::Kind::undo) ++undoChecks;
         if (key.kind == Key::Kind::redo) ++redoChecks;
         if (const std::string_view after = std::string_view(seen).substr(seen.find('|') + 1); after != "busy") {
@@ -935,12 +1012,13 @@ std::string runSession(Program& program, const fs::path& folder, std::uint32_t s
     redo.kind = Key::Kind::redo;
     int index = kKeysPerSession;
     // Every session saves over another document and opens its own again at least once.
-    for (int way : {4, 5}) {
+    for (int way : {4, 5, 6}) {
         if (waysGone[way]) continue;
         Key key;
         key.kind = Key::Kind::focusAway;
         key.way = way;
         if (way == 5) key.pasted = typedAfterOpening(draw);
+        if (way == 6) key.pasted = typedAroundQuestion(draw);
         if (std::string wrong = pressKey(key, ++index); !wrong.empty()) return failure.str() + wrong;
     }
     for (const Key& key : {selectAll, character, undo, redo, undo, end, paste, undo, redo, undo, redo, undo}) {
@@ -1060,9 +1138,9 @@ TEST(GtkSerialFrontEndEditing, RandomSessionsEditAndMoveAsAPlainTextEditorDoes) 
     for (double s : seconds) times << " " << s << " s";
     std::printf(
         "%zu sessions of %d keys:%s; %d undo and %d redo keys compared; at most %d elements laid out inline; "
-        "%d saves over another document, %d opens again by a double-click\n",
-        seconds.size(), kKeysPerSession, times.str().c_str(), undoChecks, redoChecks, mostJoined, savesOver,
-        opensAgain);
+        "%d saves over another document, %d opens again by a double-click, %d questions typed around\n",
+        seconds.size(), kKeysPerSession, times.str().c_str(), undoChecks, redoChecks, mostJoined, savesOver, opensAgain,
+        questionsAround);
 }
 
 }  // namespace
