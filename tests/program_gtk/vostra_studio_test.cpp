@@ -982,7 +982,9 @@ TEST(GtkSerialVostraStudio, ACopyFollowedAtOnceByADialogReachesOtherProgramsWhil
         OtherProgramsCopy held(before);
         ASSERT_TRUE(testing::waitUntil(10s, [&] { return clipboardText() == "BEFORE"; }));
         ASSERT_TRUE(typeKeys("key --delay 0 ctrl+a ctrl+c " + dialogKey));
-        std::this_thread::sleep_for(300ms);
+        // The dialog shows once the copy is on its way (gathering the text may take a while on a
+        // busy machine): read while it shows.
+        ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return shownWindowCount(pid) >= 2; }));
         ClipboardReader reader(read);
         EXPECT_TRUE(reader.endsWithin(20s));
         EXPECT_TRUE(testing::readFile(read) == text)
