@@ -182,9 +182,7 @@
     bar.hidden = false;
     questionShownAt = null;
     const asked = ++questionsAsked;
-    // Told of two draws, each after a frame of its own: the first the web view draws after the
-    // page painted the bar may be an older frame still on its way, the second is not.
-    onScreen().then(onScreen).then(() => {
+    onScreen().then(() => {
       if (asked !== questionsAsked || bar.hidden) return;
       questionShownAt = performance.now();
       bar.setAttribute("data-takes-keys", "");
