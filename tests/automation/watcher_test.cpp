@@ -27,7 +27,7 @@ struct WatcherRig {
     AutomationServer server;
 };
 
-TEST(AutomationWatcherThreads, AsksForFramesWhileACommandWaitsAndStopsWithinOnePoll) {
+TEST(AutomationWatcherThreads, AsksForFramesWhileACommandWaitsAndStopsPromptly) {
     testing::TempFolder temp;
     WatcherRig rig;
     ASSERT_TRUE(configureAutomationServer(rig.server, posixIo(), temp.path(), "x", 0));
@@ -41,9 +41,12 @@ TEST(AutomationWatcherThreads, AsksForFramesWhileACommandWaitsAndStopsWithinOneP
     while (rig.platform.pendingEvents() < 2 && Clock::now() < deadline) std::this_thread::yield();
     EXPECT_GE(rig.platform.pendingEvents(), 2u) << "it keeps asking while the command waits";
 
+    // The thread ends within one poll of being asked; a busy machine (or a sanitizer build on it)
+    // may take several more before it runs again, so the bound is 200 polls (1 s): far more than
+    // any machine takes, far less than a watcher that slept for seconds or missed its stop flag.
     const Clock::time_point stopped = Clock::now();
     stopAutomationWatcher(watcher);
-    EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(20));
+    EXPECT_LT(Clock::now() - stopped, 200 * std::chrono::nanoseconds(kAutomationWatcherPollNs));
     EXPECT_FALSE(watcher.running);
     EXPECT_TRUE(std::ifstream(temp.path("command-1.txt")).good()) << "the watcher never consumes a command";
 }

@@ -981,10 +981,13 @@ TEST(GtkSerialVostraStudio, ACopyFollowedAtOnceByADialogReachesOtherProgramsWhil
         SCOPED_TRACE(dialogKey);
         OtherProgramsCopy held(before);
         ASSERT_TRUE(testing::waitUntil(10s, [&] { return clipboardText() == "BEFORE"; }));
+        const Window heldBy = clipboardOwner();
         ASSERT_TRUE(typeKeys("key --delay 0 ctrl+a ctrl+c " + dialogKey));
-        // The dialog shows once the copy is on its way (gathering the text may take a while on a
-        // busy machine): read while it shows.
-        ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return shownWindowCount(pid) >= 2; }));
+        // Read once the copy took the clipboard and the dialog shows, however long a busy machine
+        // takes to handle the keys.
+        ASSERT_TRUE(testing::waitUntil(kShowing, [&] {
+            return clipboardOwner() != heldBy && shownWindowCount(pid) >= 2;
+        })) << "the copy did not take the clipboard, or the dialog did not show";
         ClipboardReader reader(read);
         EXPECT_TRUE(reader.endsWithin(20s));
         EXPECT_TRUE(testing::readFile(read) == text)

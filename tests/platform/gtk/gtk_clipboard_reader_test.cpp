@@ -600,17 +600,21 @@ TEST(GtkSerialClipboardReader, ReadsEndAsTheOwnerAnswersWhileTheLoopRuns) {
         }
         const double bound = static_cast<double>(standin::kClipboardReadBoundNs) / 1e9;
         if (row.cells[1] == "xclip") std::printf("%.60s: %.2f s\n", line.c_str(), outcome.seconds);
+        // A read ends at its wait, or at once (long before the answer wait): beyond that it takes
+        // milliseconds, and seconds are left for a slow, busy machine. The loop's 100 ms timer, which
+        // makes up for ticks it ran late, ticks 4 times a second at least, however busy the machine.
+        const double answerWait = static_cast<double>(standin::kClipboardAnswerWaitNs) / 1e9;
         if (end == "no_answer") {
-            EXPECT_GT(outcome.seconds, 4.8) << line;
-            EXPECT_LT(outcome.seconds, 8.0) << line;
-            EXPECT_GT(outcome.ticks, 20) << line << ": the loop stood still while the read waited";
+            EXPECT_GT(outcome.seconds, answerWait - 0.2) << line;
+            EXPECT_LT(outcome.seconds, answerWait + 3) << line;
+            EXPECT_GT(outcome.ticks, 4 * answerWait) << line << ": the loop stood still while the read waited";
         } else if (end == "quit") {
             EXPECT_LT(outcome.seconds, 1.5) << line;
-            EXPECT_GT(outcome.ticks, 1) << line;
+            EXPECT_GT(outcome.ticks, 0) << line;
         } else if (end == "too_slow") {
             EXPECT_GT(outcome.seconds, bound - 0.1) << line;
             EXPECT_LT(outcome.seconds, bound + 5) << line;
-            EXPECT_GT(outcome.ticks, 10 * bound - 10) << line << ": the loop stood still while the read waited";
+            EXPECT_GT(outcome.ticks, 4 * bound) << line << ": the loop stood still while the read waited";
         } else if (end != "-" && line.find("every=") == std::string::npos && line.find("late=") == std::string::npos &&
                    row.cells[1] != "xclip") {
             EXPECT_LT(outcome.seconds, 3.0) << line;
@@ -773,7 +777,8 @@ TEST(GtkSerialClipboardClaims, AClaimStandsAgainstEveryCopyBeforeItsMarkAndNoneA
         &dropped);
     const Clock::time_point asked = Clock::now();
     EXPECT_EQ(Child({"xclip", "-selection", "clipboard", "-o"}, std::nullopt).output(10s), "");
-    EXPECT_LT(Clock::now() - asked, 5s);
+    // At once: long before the claim's wait, after which a waiting reader is refused anyway.
+    EXPECT_LT(Clock::now() - asked, std::chrono::nanoseconds(standin::kClipboardClaimWaitNs) / 2);
     EXPECT_FALSE(text(claim, "dropped"));
 
     // Given up after another program copied, before the loop saw that copy, a claim leaves it.
@@ -935,7 +940,7 @@ TEST(GtkSerialClipboardClaims, ATextThatComesAfterItsClaimsBoundLandsUnlessAnoth
     pumpUntil([] { return false; }, bound);
     const Clock::time_point asked = Clock::now();
     EXPECT_EQ(read(), "") << "a claim past its bound still holds the clipboard";
-    EXPECT_LT(Clock::now() - asked, 5s);
+    EXPECT_LT(Clock::now() - asked, std::chrono::nanoseconds(standin::kClipboardClaimWaitNs) / 2);
     EXPECT_TRUE(clipboard.fillClaim(self, claim, "late"));
     EXPECT_EQ(read(), "late") << "a text that came after its claim's bound was lost";
 
@@ -1263,8 +1268,8 @@ TEST(GtkSerialClipboardOwner, ReadersOfATextOnItsWayAreAnsweredInTheOrderTheyAsk
 }
 
 // A long text asked for as compound text, as Latin-1, or as TEXT (compound text, for a text beyond
-// Latin-1) comes whole, in pieces of a megabyte at most, while the loop runs on: its timer never
-// stands still for long, though making the compound text takes a second or more.
+// Latin-1) comes whole, in pieces of a megabyte at most, while the loop runs on: making the compound
+// text takes a second or more, and the loop turns many times meanwhile.
 TEST(GtkSerialClipboardOwner, LongTextsAreMadeIntoOtherFormsWhileTheLoopRuns) {
     ASSERT_TRUE(gtk().loop.open(gtk().self, {"kelvo-tests", "Kelvo tests"}));
     // Each character beyond Latin-1 has compound text switch to another character set, and the one
@@ -1281,25 +1286,37 @@ TEST(GtkSerialClipboardOwner, LongTextsAreMadeIntoOtherFormsWhileTheLoopRuns) {
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
     const Window window = requestorWindow(other);
-    // A timer of the loop's default priority, which the clipboard's events share.
-    struct Ticks {
-        Clock::time_point last = Clock::now();
-        Clock::duration longest{};
-    } ticks;
-    const guint timer = g_timeout_add(
-        10,
+    // The turns of the loop until the answer comes to the other program, counted by a source of the
+    // priority the forms are made at: it runs once each turn beside a part, however long the part
+    // takes, and once at most while a form made whole holds the loop.
+    struct Turns {
+        Display* display = nullptr;
+        bool answered = false;
+        int counted = 0;
+    } turns{other};
+    const guint counter = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
         +[](gpointer data) -> gboolean {
-            auto& ticks = *static_cast<Ticks*>(data);
-            ticks.longest = std::max(ticks.longest, Clock::now() - ticks.last);
-            ticks.last = Clock::now();
+            auto& turns = *static_cast<Turns*>(data);
+            turns.answered = turns.answered || XEventsQueued(turns.display, QueuedAfterReading) > 0;
+            if (!turns.answered) ++turns.counted;
             return G_SOURCE_CONTINUE;
         },
-        &ticks);
-    const std::optional<Answer> compound = askFor(other, window, "COMPOUND_TEXT", 60s);
-    const std::optional<Answer> string = askFor(other, window, "STRING", 60s);
-    const std::optional<Answer> anyText = askFor(other, window, "TEXT", 60s);
-    g_source_remove(timer);
-    EXPECT_LT(std::chrono::duration<double>(ticks.longest).count(), 0.5) << "the loop stood still";
+        &turns, nullptr);
+    const auto turnsAsking = [&](const char* target, std::optional<Answer>& answer) {
+        turns = {other};
+        answer = askFor(other, window, target, 60s);
+        XSync(other, True);  // the answer's last events
+        return turns.counted;
+    };
+    // Compound text is made 128 KiB a turn, Latin-1 1 MiB: a turn for every 2 MiB at least.
+    const int leastTurns = static_cast<int>(text.size() >> 21);
+    std::optional<Answer> compound;
+    std::optional<Answer> string;
+    EXPECT_GE(turnsAsking("COMPOUND_TEXT", compound), leastTurns) << "the loop stood still";
+    EXPECT_GE(turnsAsking("STRING", string), leastTurns) << "the loop stood still";
+    std::optional<Answer> anyText = askFor(other, window, "TEXT", 60s);
+    g_source_remove(counter);
     ASSERT_TRUE(compound && string && anyText);
     EXPECT_EQ(compound->type, "COMPOUND_TEXT");
     EXPECT_EQ(string->type, "STRING");

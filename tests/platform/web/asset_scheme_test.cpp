@@ -153,6 +153,7 @@ TEST_F(AssetTree, OnlyRegularFilesOfABoundedSizeAreServed) {
         for (const std::string& url : special) {
             auto started = std::chrono::steady_clock::now();
             EXPECT_EQ(serve(url), "-1100") << url;
+            // A refusal takes microseconds; an open that waited for a writer would wait for ever.
             EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << url;
         }
         KelvoAssetSchemeHandler devices = makeAssetSchemeHandler();
