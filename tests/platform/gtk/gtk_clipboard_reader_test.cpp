@@ -28,6 +28,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/standin/gtk/gtk.hpp"
@@ -88,13 +89,19 @@ struct Row {
     }
 };
 
-Row rowOf(const std::string& line) {
-    Row row{line, {}, {}};
-    std::istringstream cells(line);
-    for (std::string cell; std::getline(cells, cell, '|');) {
+// A table line's cells, apart by "|", without the spaces around them.
+std::vector<std::string> cellsOf(const std::string& line) {
+    std::vector<std::string> cells;
+    std::istringstream parts(line);
+    for (std::string cell; std::getline(parts, cell, '|');) {
         const std::size_t first = cell.find_first_not_of(' ');
-        row.cells.push_back(cell.substr(first, cell.find_last_not_of(' ') + 1 - first));
+        cells.push_back(first == std::string::npos ? "" : cell.substr(first, cell.find_last_not_of(' ') + 1 - first));
     }
+    return cells;
+}
+
+Row rowOf(const std::string& line) {
+    Row row{line, cellsOf(line), {}};
     std::istringstream words(row.cells.at(3).substr(0, row.cells[3].find('"')));
     for (std::string word; words >> word;) row.answer.push_back(word);
     return row;
@@ -1007,7 +1014,7 @@ pid_t flooder(std::chrono::milliseconds length, int answers) {
 
 // A program that asks for the clipboard as fast as it can holds neither this process's memory,
 // nor the answer to another program that reads the clipboard meanwhile (of a text that is there,
-// or one that comes later), nor the process's end; and it is answered a few times a second.
+// or one that comes later), nor the process's end; and it is answered within its budget.
 TEST(GtkSerialClipboardOwner, AFloodOfRequestsHoldsNeitherMemoryNorOtherReadersNorTheEnd) {
     ASSERT_TRUE(gtk().loop.open(gtk().self, {"kelvo-tests", "Kelvo tests"}));
     const standin::ClipboardService& clipboard = gtk().clipboard;
@@ -1062,14 +1069,14 @@ TEST(GtkSerialClipboardOwner, AFloodOfRequestsHoldsNeitherMemoryNorOtherReadersN
     const double finishing = std::chrono::duration<double>(Clock::now() - ending).count();
     EXPECT_LT(finishing, static_cast<double>(standin::kTransfersEndWaitNs) / 1e9 + 1.5);
 
-    // Within its budget: 64 at once, then 64 a second.
+    // Within its budget: 256 at once, then 256 a second; the rest refused.
     long flooderAnswered = -1;
     EXPECT_TRUE(pumpUntil([&] { return ::waitpid(flood, nullptr, WNOHANG) == flood; }, 30s));
     EXPECT_EQ(::read(answers[0], &flooderAnswered, sizeof flooderAnswered),
               static_cast<ssize_t>(sizeof flooderAnswered));
     ::close(answers[0]);
-    EXPECT_GE(flooderAnswered, 64);
-    EXPECT_LT(flooderAnswered, 1000) << "the flooding program was answered beyond its budget";
+    EXPECT_GE(flooderAnswered, 256);
+    EXPECT_LT(flooderAnswered, 256 + 256 * 8) << "the flooding program was answered beyond its budget";
     std::printf(
         "flood: memory grew %.1f MB, a reader answered after %.2f s, a waiting one after %.2f s, the end "
         "took %.2f s, the flooding program was answered %ld times\n",
@@ -1150,6 +1157,38 @@ std::optional<Answer> askFor(Display* display, Window window, const char* target
     return answer;
 }
 
+// Connections of another program's, the last one's first window given a number asked for.
+struct Connections {
+    std::vector<Display*> list;
+    bool given() const { return !list.empty() && list.back() != nullptr; }
+    Connections() = default;
+    Connections(Connections&& other) noexcept : list(std::exchange(other.list, {})) {}
+    Connections(const Connections&) = delete;
+    Connections& operator=(const Connections&) = delete;
+    ~Connections() {
+        for (Display* connection : list) {
+            if (connection != nullptr) XCloseDisplay(connection);
+        }
+    }
+};
+
+// The server gives a new connection the lowest number free, which that of a connection that closed
+// becomes once the server has taken the close in: connections are opened, each made a window, until
+// one's is `number` (the others are kept meanwhile, so that each takes another).
+Connections givenNumberOf(Window number) {
+    Connections connections;
+    for (int tries = 0; tries < 64; ++tries) {
+        connections.list.push_back(XOpenDisplay(nullptr));
+        if (connections.list.back() == nullptr) return connections;
+        const Window made = requestorWindow(connections.list.back());
+        XSync(connections.list.back(), False);
+        if (made == number) return connections;
+        g_usleep(10'000);
+    }
+    connections.list.push_back(nullptr);
+    return connections;
+}
+
 // A program that asked past its budget goes, and the server gives its window's number to a window
 // of another program, which asks for the text: it is answered, though the owner takes the first
 // one's last requests, the news of its going and the other's request all at once (while it waits
@@ -1175,24 +1214,151 @@ TEST(GtkSerialClipboardOwner, AWindowGivenTheNumberOfOneThatAskedPastItsBudgetAn
     askTargets(100);
     XCloseDisplay(flooding);
 
-    // The server gives a new connection the lowest number free, which the first one's becomes.
-    std::vector<Display*> connections;
-    Window same = None;
-    for (int tries = 0; tries < 64 && same == None; ++tries) {
-        connections.push_back(XOpenDisplay(nullptr));
-        if (connections.back() == nullptr) break;
-        const Window made = requestorWindow(connections.back());
-        XSync(connections.back(), False);
-        if (made == window) same = made;
-        if (same == None) g_usleep(10'000);
-    }
-    ASSERT_NE(same, None) << "no window was given the number of the one that went";
-    Display* again = connections.back();
-    const std::optional<Answer> answer =
-        askFor(again, same, "UTF8_STRING", 10s, [&] { EXPECT_NE(clipboard.heldTextWrite(self), 0u); });
+    const Connections connections = givenNumberOf(window);
+    ASSERT_TRUE(connections.given()) << "no window was given the number of the one that went";
+    const std::optional<Answer> answer = askFor(connections.list.back(), window, "UTF8_STRING", 10s,
+                                                [&] { EXPECT_NE(clipboard.heldTextWrite(self), 0u); });
     EXPECT_TRUE(answer && answer->bytes == "given") << "a window given the number of a gone one was not answered";
-    for (Display* connection : connections) {
-        if (connection != nullptr) XCloseDisplay(connection);
+}
+
+// Whether the program of `display` was sent any event, in `limit` (the main loop running).
+bool sentAnything(Display* display, Clock::duration limit) {
+    return pumpUntil([&] { return XPending(display) > 0; }, limit);
+}
+
+// Programs that ask for the copy as readers do, one after another or right after other programs
+// asked far more, and a keeper that asks after every copy of a held Ctrl+C: each is answered with
+// the copy (tests/data/platform/clipboard_requestors.txt).
+TEST(GtkSerialClipboardOwner, ReadersAreAnsweredWithTheCopyWhateverOtherProgramsAskedBefore) {
+    ASSERT_TRUE(gtk().loop.open(gtk().self, {"kelvo-tests", "Kelvo tests"}));
+    const standin::ClipboardService& clipboard = gtk().clipboard;
+    void* self = gtk().self;
+    const auto expectCopy = [&](const std::optional<Answer>& answer, const std::string& text,
+                                const std::string& asked) {
+        EXPECT_TRUE(answer && answer->bytes == text)
+            << asked << " answered "
+            << (answer ? std::to_string(answer->bytes.size()) + " bytes: " + answer->bytes.substr(0, 40) : "nothing");
+        return answer && answer->bytes == text;
+    };
+    // Each request of a program asking `times` for `target`, from `window`, or from a window of
+    // its own each where that is None.
+    const auto ask = [](Display* display, Window window, int times, const std::string& target) {
+        for (int i = 0; i < times; ++i) {
+            XConvertSelection(display, atomOf(display, "CLIPBOARD"), atomOf(display, target.c_str()),
+                              atomOf(display, "KELVO_BURST"), window != None ? window : requestorWindow(display),
+                              CurrentTime);
+        }
+        XSync(display, False);
+    };
+    for (const std::string& line : testing::readLines("platform/clipboard_requestors.txt")) {
+        SCOPED_TRACE(line);
+        const std::vector<std::string> cells = cellsOf(line);
+        ASSERT_EQ(cells.size(), 3u);
+        const std::string copy = textCell(cells[0]);
+        std::istringstream before(cells[1]);
+        std::istringstream then(cells[2]);
+        std::string kind;
+        std::string reader;
+        std::string asked;
+        int times = 0;
+        before >> kind >> times;
+        then >> reader >> asked;
+        ASSERT_TRUE(clipboard.write(self, standin::ClipboardType::plain_text, copy));
+        Window gone = None;
+        std::optional<Connections> victim;
+        if (kind == "burst" || kind == "windows") {
+            std::string target;
+            before >> target;
+            Display* asking = XOpenDisplay(nullptr);
+            gone = kind == "burst" ? requestorWindow(asking) : None;
+            const Clock::time_point begun = Clock::now();
+            ask(asking, gone, times, target);
+            if (kind == "windows") {
+                // Its windows share one budget: 256 answers at once, then 256 a second.
+                long answered = 0;
+                pumpUntil(
+                    [&] {
+                        for (XEvent event; XPending(asking) > 0;) {
+                            XNextEvent(asking, &event);
+                            answered += event.type == SelectionNotify && event.xselection.property != None;
+                        }
+                        return false;
+                    },
+                    1s);
+                const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
+                EXPECT_LE(answered, 256 + static_cast<long>(256 * seconds)) << "a program was answered past its budget";
+                EXPECT_GT(answered, 0);
+            }
+            XCloseDisplay(asking);
+        } else if (kind == "sent") {
+            // Requests in the form of events another program sends, each naming a window of a
+            // third program (which asked for nothing).
+            std::string target;
+            before >> target;
+            victim.emplace();
+            victim->list.push_back(XOpenDisplay(nullptr));
+            Display* sending = XOpenDisplay(nullptr);
+            const Window owner = XGetSelectionOwner(sending, atomOf(sending, "CLIPBOARD"));
+            for (int i = 0; i < times; ++i) {
+                XEvent event{};
+                event.xselectionrequest = {SelectionRequest,
+                                           0,
+                                           False,
+                                           sending,
+                                           owner,
+                                           requestorWindow(victim->list[0]),
+                                           atomOf(sending, "CLIPBOARD"),
+                                           atomOf(sending, target.c_str()),
+                                           atomOf(sending, "KELVO_BURST"),
+                                           CurrentTime};
+                XSendEvent(sending, owner, False, NoEventMask, &event);
+            }
+            XSync(victim->list[0], False);
+            XCloseDisplay(sending);
+        } else if (kind == "programs") {
+            for (int program = 0; program < times; ++program) {
+                Display* display = XOpenDisplay(nullptr);
+                const Window window = requestorWindow(display);
+                const std::optional<Answer> targets = askFor(display, window, "TARGETS", 10s);
+                const bool answered = targets && targets->type == "ATOM" &&
+                                      expectCopy(askFor(display, window, "UTF8_STRING", 10s), copy, "UTF8_STRING");
+                XCloseDisplay(display);
+                ASSERT_TRUE(answered) << "program " << program << " was not answered";
+            }
+        } else if (kind == "keeper") {
+            int apart = 0;
+            before >> apart;
+            Display* keeper = XOpenDisplay(nullptr);
+            const Window window = requestorWindow(keeper);
+            bool kept = true;
+            for (int made = 1; made <= times && kept; ++made) {
+                const Clock::time_point copied = Clock::now();
+                const std::string text = copy + " " + std::to_string(made);
+                ASSERT_TRUE(clipboard.write(self, standin::ClipboardType::plain_text, text));
+                kept = askFor(keeper, window, "TARGETS", 10s).has_value() &&
+                       expectCopy(askFor(keeper, window, "UTF8_STRING", 10s), text, "UTF8_STRING") &&
+                       expectCopy(askFor(keeper, window, "text/plain;charset=utf-8", 10s), text, "text/plain") &&
+                       expectCopy(askFor(keeper, window, "STRING", 10s), text, "STRING") &&
+                       askFor(keeper, window, "TIMESTAMP", 10s).has_value();
+                EXPECT_TRUE(kept) << "the keeper fell behind at copy " << made;
+                pumpUntil([] { return false; }, copied + std::chrono::milliseconds(apart) - Clock::now());
+            }
+            XCloseDisplay(keeper);
+        } else {
+            FAIL() << "no such kind: " << kind;
+        }
+        if (reader == "same") {
+            const Connections connections = givenNumberOf(gone);
+            ASSERT_TRUE(connections.given()) << "no window was given the number of the one that went";
+            expectCopy(askFor(connections.list.back(), gone, asked.c_str(), 10s), copy, asked);
+        } else if (reader == "reader") {
+            Display* display = XOpenDisplay(nullptr);
+            expectCopy(askFor(display, requestorWindow(display), asked.c_str(), 10s), copy, asked);
+            XCloseDisplay(display);
+        }
+        if (victim) {
+            EXPECT_FALSE(sentAnything(victim->list[0], 500ms)) << "a window that asked for nothing was answered";
+        }
     }
 }
 

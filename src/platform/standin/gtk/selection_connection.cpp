@@ -31,6 +31,7 @@
 
 #include <cstdlib>
 #include <iterator>
+#include <span>
 #include <utility>
 
 #include "platform/standin/gtk/gtk_state.hpp"
@@ -55,8 +56,10 @@ constexpr int kDropsPerTurn = 16384;
 // than owners and requestors that keep to the protocol ever make (a few events each), far fewer
 // than take a megabyte.
 constexpr int kMostBusyTurns = 64;
-// Events held at once while a call waits for one of its own.
+// Events held at once while a call waits for one of its own; of them, requests past their
+// requestors' budgets, refused in their turn (past that, they are dropped).
 constexpr std::size_t kMostHeld = 4096;
+constexpr std::size_t kMostRefusalsHeld = kMostHeld / 4;
 // The longest the source rests after a full turn: about what such a turn takes.
 constexpr std::uint64_t kRestNs = 5'000'000;
 // How long the end waits, past its bound, for the server to have done what the end sent.
@@ -78,26 +81,58 @@ void endTransfers(GtkSelectionConnection& connection) {
     endDrains(connection);
 }
 
+// Whether the server's sequence number `sequence` comes before `since` (they wrap around).
+bool sequenceBefore(unsigned long sequence, std::uint32_t since) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sequence) - since) < 0;
+}
+
 bool wanted(const GtkSelectionConnection& connection, const XEvent& event) {
     // A request held was admitted when it was taken.
     return event.type == SelectionRequest || ownerWants(connection, event) || readWants(connection, event);
 }
 
-// What Xlib buffered, then what XCB did, goes to the server.
-void flush(GtkSelectionConnection& connection) {
-    XFlush(connection.display);
-    xcb_flush(connection.xcb);
-}
+// What XCB holds goes to the server. (Each request made through Xlib is flushed where it is made,
+// or goes with the next made through XCB. Xlib is not called here: now and then it asks the
+// server a question of its own as it flushes, and waits for the answer, which XCB reads with
+// every event that comes before it into its queue, a flood's too.)
+void flush(GtkSelectionConnection& connection) { xcb_flush(connection.xcb); }
 
 // Every transfer ends at once; the events held of their windows are dropped.
 void cutOff(GtkSelectionConnection& connection) {
     cutOffReads(connection);
     cutOffOffers(connection);
     flush(connection);
-    std::erase_if(connection.held, [&](const XEvent& event) { return !wanted(connection, event); });
+    // (A request held is always wanted.)
+    std::erase_if(connection.held, [&](const GtkHeldEvent& held) { return !wanted(connection, held.event); });
 }
 
 enum class Taken : std::uint8_t { held, none, dropsSpent };
+
+// Counts the requests held of the window `event` is of (`by` of them more, or fewer).
+void countHeld(GtkSelectionConnection& connection, const XEvent& event, int by) {
+    if (event.type != SelectionRequest) return;
+    const auto counted = connection.heldRequests.try_emplace(event.xselectionrequest.requestor, 0).first;
+    counted->second += by;
+    if (counted->second <= 0) connection.heldRequests.erase(counted);
+}
+
+void popHeld(GtkSelectionConnection& connection) {
+    countHeld(connection, connection.held.front().event, -1);
+    if (connection.held.front().refused) --connection.refusalsHeld;
+    connection.held.pop_front();
+}
+
+// Whether the request can be answered in the source's turn `turn`: a question asked after it came
+// was answered in that turn, so that its window's going, were it gone, has been read.
+bool settledFor(const GtkSelectionConnection& connection, const XEvent& request, std::uint64_t turn) {
+    return connection.settledTurn == turn && sequenceBefore(request.xselectionrequest.serial, connection.settledAt);
+}
+
+// The front event is a request that waits for the answer to a question on its way.
+bool waitsForSettle(const GtkSelectionConnection& connection, std::uint64_t turn) {
+    return !connection.held.empty() && connection.held.front().event.type == SelectionRequest &&
+           !settledFor(connection, connection.held.front().event, turn) && connection.settling != 0;
+}
 
 // Takes events until one is held: from XCB's queue, and where `read`, from the socket when that
 // queue is empty. None when no more came, or when `dropped` reached kDropsPerTurn.
@@ -114,15 +149,50 @@ Taken takeEvent(GtkSelectionConnection& connection, bool read, int& dropped) {
 }
 
 // Holds the events XCB read already: a call that waited for a reply took in whatever the server had
-// to send before it, of a flood too. Past kMostHeld of them, every transfer is cut off.
-void holdQueued(GtkSelectionConnection& connection, int& dropped) {
+// to send before it, of a flood too. Past kMostHeld of them, every transfer is cut off. Whether
+// there were any.
+bool holdQueued(GtkSelectionConnection& connection, int& dropped) {
+    bool any = false;
     while (dropped < kDropsPerTurn) {
         xcb_generic_event_t* event = xcb_poll_for_queued_event(connection.xcb);
-        if (event == nullptr) return;
+        if (event == nullptr) return any;
+        any = true;
         const std::size_t before = connection.held.size();
         holdEvent(connection, event);
         if (connection.held.size() <= before) ++dropped;
     }
+    return any;
+}
+
+// Whether the answer to the question on its way came (reading what the socket holds where it has
+// not), noting it as answered in the source's turn `turn`; every event read before it is held by
+// then, the goings among them noted.
+bool pollSettle(GtkSelectionConnection& connection, std::uint64_t turn) {
+    if (connection.settling == 0) return false;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    const int done = xcb_poll_for_reply(connection.xcb, connection.settling, &reply, &error);
+    std::free(reply);
+    std::free(error);
+    if (done == 0) return false;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection.xcb)) holdEvent(connection, event);
+    connection.settledAt = std::exchange(connection.settling, 0);
+    connection.settledTurn = turn;
+    return true;
+}
+
+// Asks the question where none is on its way, and reads, as far as the socket holds them, the
+// events that come before its answer; whether the answer came in this turn.
+bool awaitSettle(GtkSelectionConnection& connection, int& dropped) {
+    if (connection.settling == 0) {
+        askSettle(connection);
+        xcb_flush(connection.xcb);
+    }
+    while (dropped < kDropsPerTurn) {
+        if (pollSettle(connection, connection.turn)) return true;
+        if (!holdQueued(connection, dropped)) return false;
+    }
+    return false;
 }
 
 gboolean prepareEvents(GSource* source, gint* timeout) {
@@ -132,13 +202,16 @@ gboolean prepareEvents(GSource* source, gint* timeout) {
     flush(connection);
     if (connection.resting) return FALSE;
     int dropped = 0;
-    return takeEvent(connection, false, dropped) != Taken::none;
+    if (takeEvent(connection, false, dropped) == Taken::none) return FALSE;
+    // A request that waits for the answer to a question waits for the socket, unless the answer
+    // came already (read with another reply); it counts for the turn about to come.
+    return !waitsForSettle(connection, connection.turn + 1) || pollSettle(connection, connection.turn + 1);
 }
 
 gboolean checkEvents(GSource* source) {
     GtkSelectionConnection& connection = *reinterpret_cast<EventSource*>(source)->connection;
     if (connection.resting) return FALSE;
-    return !connection.held.empty() ||
+    return (!connection.held.empty() && !waitsForSettle(connection, connection.turn + 1)) ||
            (connection.socket != nullptr && g_source_query_unix_fd(source, connection.socket) != 0);
 }
 
@@ -149,25 +222,38 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
     bool busy = false;
     bool more = false;
     connection.turnBytes = 0;
+    ++connection.turn;
     while (!more) {
         const Taken taken = takeEvent(connection, true, dropped);
         if (taken != Taken::held) {
             more = taken == Taken::dropsSpent;
             break;
         }
+        const XEvent& front = connection.held.front().event;
         // Held while a call waited: what it is of may have gone since.
-        if (!wanted(connection, connection.held.front())) {
-            connection.held.pop_front();
+        if (!wanted(connection, front)) {
+            popHeld(connection);
             ++dropped;
         } else if (handled == kEventsPerTurn || connection.turnBytes >= kBytesPerTurn) {
             more = busy = true;
+        } else if (front.type == SelectionRequest && !settledFor(connection, front, connection.turn)) {
+            // Its requestor's going may not have been read yet: the answer would go to whichever
+            // window the server gave its number next. The loop goes on meanwhile.
+            if (!awaitSettle(connection, dropped)) {
+                more = dropped >= kDropsPerTurn;
+                break;
+            }
         } else {
-            const XEvent event = connection.held.front();
-            connection.held.pop_front();
+            const GtkHeldEvent held = connection.held.front();
+            popHeld(connection);
             ++handled;
-            // The owner's events and the reads' are of windows of their own.
-            handleOwnerEvent(connection, event);
-            handleReadEvent(connection, event);
+            if (held.refused) {
+                refuseRequest(connection, held.event.xselectionrequest);
+            } else {
+                // The owner's events and the reads' are of windows of their own.
+                handleOwnerEvent(connection, held.event);
+                handleReadEvent(connection, held.event);
+            }
             holdQueued(connection, dropped);
         }
     }
@@ -232,16 +318,54 @@ void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event) {
     XEvent held;
     const bool known = xEventOf(connection, *event, held);
     std::free(event);
-    if (!known) return;
+    // The server sends these of its own; another program can send any event, of any window it names.
+    if (!known || (held.xany.send_event && held.type != SelectionNotify)) return;
     if (held.type == DestroyNotify) ownerNoteGone(connection, held.xdestroywindow.window);
-    if (held.type == SelectionRequest ? !admitRequest(connection, held.xselectionrequest) : !wanted(connection, held)) {
-        return;
-    }
+    const GtkAdmission admission =
+        held.type == SelectionRequest ? admitRequest(connection, held.xselectionrequest) : GtkAdmission::handled;
+    const bool refused = admission == GtkAdmission::refused;
+    if (admission == GtkAdmission::dropped || (held.type != SelectionRequest && !wanted(connection, held))) return;
+    if (refused && connection.refusalsHeld >= kMostRefusalsHeld) return;
     if (connection.held.size() >= kMostHeld) {
-        cutOff(connection);
+        // Once cut off, there is nothing more to cut off until another transfer begins: what comes
+        // while so many are held is dropped for no more than its reading.
+        if (transfersGoOn(connection) || !connection.reads.empty()) cutOff(connection);
         if (connection.held.size() >= kMostHeld || !wanted(connection, held)) return;
     }
-    connection.held.push_back(held);
+    connection.held.push_back({held, refused});
+    countHeld(connection, held, 1);
+    if (refused) ++connection.refusalsHeld;
+}
+
+void dropHeldRequestsOf(GtkSelectionConnection& connection, Window window) {
+    if (!connection.heldRequests.contains(window)) return;
+    connection.heldRequests.erase(window);
+    std::erase_if(connection.held, [&](const GtkHeldEvent& held) {
+        if (held.event.type != SelectionRequest || held.event.xselectionrequest.requestor != window) return false;
+        if (held.refused) --connection.refusalsHeld;
+        return true;
+    });
+}
+
+void askSettle(GtkSelectionConnection& connection) {
+    if (connection.settling != 0) xcb_discard_reply(connection.xcb, connection.settling);
+    connection.settling = xcb_get_input_focus(connection.xcb).sequence;
+}
+
+void holdRequestsAgain(GtkSelectionConnection& connection, std::span<const XSelectionRequestEvent> requests,
+                       bool refused) {
+    if (requests.empty()) return;
+    askSettle(connection);
+    // Answered once the question asked now was.
+    const unsigned long asked = connection.settling - 1;
+    for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
+        XEvent event{};
+        event.xselectionrequest = *request;
+        event.xselectionrequest.serial = asked;
+        connection.held.push_front({event, refused});
+        countHeld(connection, event, 1);
+        if (refused) ++connection.refusalsHeld;
+    }
 }
 
 void* awaitReply(GtkSelectionConnection& connection, unsigned int sequence) {

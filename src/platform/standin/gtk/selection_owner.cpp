@@ -16,12 +16,17 @@
 //
 // The Latin-1 and compound forms of a long text take a while to make: each is made a part each
 // turn of the loop, the requests for it waiting in the same list meanwhile; a short text's are made
-// at once. No request can hold the loop, nor memory, past a bound: each requestor window has a
-// budget of requests (a program that asks faster, broken or hostile, has every request after
-// that dropped unanswered until it was quiet a second or its window went, so that no answer meant
-// for it reaches a window of another program given its number), and the requests waiting and the
-// answers in pieces of one window, and of all of them, are bounded. A request that names a window of this connection as
-// its requestor, other than a read's own, is refused: the owner's window must never be watched, nor given up, for a
+// at once. No request can hold the loop, nor memory, past a bound: each requesting program has a
+// budget of requests, shared by its windows (a program that asks faster, broken or hostile, has the
+// requests past it refused, as many again, and those past them dropped), and the requests waiting
+// and the answers in pieces of one window, and of all of them, are bounded. Every request is answered unless its window
+// went: the server gives the number of a window that went to the next program's, so the goings of requestors are
+// watched (those of every window made on the root window, as requestors' windows mostly are, and of every requestor
+// window from its first request on), and before an answer goes the server is asked a question, by whose answer every
+// going before it has been told; the requests of a window that went are dropped, and the program given its numbers
+// starts with a whole budget. A request that another program sent as an event (which the server never makes of a
+// request) names a window that did not ask, and is dropped. A request that names a window of this connection as its
+// requestor, other than a read's own, is refused: the owner's window must never be watched, nor given up, for a
 // transfer.
 
 #include "platform/standin/gtk/selection_owner.hpp"
@@ -59,18 +64,18 @@ constexpr std::size_t kMostWaitingOfRequestor = 4;
 // long answer is refused.
 constexpr std::size_t kMostTransfers = 64;
 constexpr std::size_t kMostTransfersOfRequestor = 4;
-// Each requestor window's budget: the requests answered in a burst, and each second after that.
-// Readers ask a few targets each; a program that asks faster has the rest dropped.
-constexpr std::int64_t kRequestBurst = 64;
-constexpr std::int64_t kRequestsPerSecond = 64;
+// Each requesting program's budget: the requests answered in a burst, and each second after that.
+// Readers ask a few targets each, keepers several for each copy (a held Ctrl+C copies 30 times a
+// second); a program that asks faster has the rest refused, as many again, and past those dropped
+// (each answer, a refusal too, is work for the display server, which every program waits on).
+constexpr std::int64_t kRequestBurst = 256;
+constexpr std::int64_t kRequestsPerSecond = 256;
 constexpr std::int64_t kRequestSpacingUs = 1'000'000 / kRequestsPerSecond;
-// Windows whose budget is partly spent kept at once: past that, those whose budget is whole again
-// are forgotten (and every one, where none is).
+// Programs whose budget is partly spent kept at once: past that, those whose budget is whole again
+// are forgotten (and every one, where none is). Requestor windows noted at once: past that, every
+// one is forgotten (and watched again when it asks again).
 constexpr std::size_t kMostBudgets = 1024;
-// A window that asked past its budget is answered nothing more until it was quiet this long, or
-// went: the requests it had sent may still come in for a long while after it went, and the server
-// may have given its number to another program's window meanwhile, which would take the answers.
-constexpr std::int64_t kFloodQuietUs = 1'000'000;
+constexpr std::size_t kMostRequestors = 4096;
 // The UTF-8 bytes of a text made into another form in one turn of the loop: Latin-1 takes a few
 // nanoseconds a byte, compound text (Xlib's conversion) about 40 for text beyond Latin-1.
 constexpr std::size_t kLatin1PartBytes = std::size_t{1} << 20;
@@ -88,8 +93,13 @@ std::size_t pieceBytes(const GtkSelectionConnection& connection) {
     return std::min(kPieceBytes, connection.requestBytes - kChangePropertyBytes);
 }
 
+// The part of a window's number the server gave the connection that made it.
+std::uint32_t programOf(const GtkSelectionConnection& connection, Window window) {
+    return static_cast<std::uint32_t>(window & ~Window{connection.idMask});
+}
+
 bool ownWindow(const GtkSelectionConnection& connection, Window window) {
-    return (window & ~Window{connection.idMask}) == connection.idBase;
+    return programOf(connection, window) == connection.idBase;
 }
 
 bool ensureWindow(GtkSelectionConnection& connection) {
@@ -99,7 +109,12 @@ bool ensureWindow(GtkSelectionConnection& connection) {
     attributes.event_mask = PropertyChangeMask;
     owner.window = XCreateWindow(connection.display, DefaultRootWindow(connection.display), -1, -1, 1, 1, 0,
                                  CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &attributes);
-    return owner.window != None;
+    if (owner.window == None) return false;
+    // The goings of the windows made on the root window: requestors' windows are.
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(connection.xcb, static_cast<xcb_window_t>(DefaultRootWindow(connection.display)),
+                                 XCB_CW_EVENT_MASK, &mask);
+    return true;
 }
 
 // The owner's requests go through XCB: Xlib would keep a record of each until its next wait for a
@@ -149,16 +164,6 @@ bool holds(GtkSelectionConnection& connection) {
     const bool held = reply != nullptr && reply->owner == connection.owner.window;
     std::free(reply);
     return held;
-}
-
-// Whether the window is there (it may have gone, its number not given to another yet).
-bool exists(GtkSelectionConnection& connection, Window window) {
-    const xcb_get_window_attributes_cookie_t asked =
-        xcb_get_window_attributes(connection.xcb, static_cast<xcb_window_t>(window));
-    void* reply = awaitReply(connection, asked.sequence);
-    const bool there = reply != nullptr;
-    std::free(reply);
-    return there;
 }
 
 void notify(GtkSelectionConnection& connection, const XSelectionRequestEvent& request, Atom property) {
@@ -323,10 +328,10 @@ bool waitedOut(const GtkSelectionConnection& connection, Window window) {
            std::find(text->waitedOut.begin(), text->waitedOut.end(), window) != text->waitedOut.end();
 }
 
-// A requestor's window is watched while a transfer to it goes on (the deletes of its pieces tell
-// when to send the next, its going that none is wanted), and while it counts as having waited out
-// the text (its going ends that: the display server may give its number to a window of another
-// program). A read of this connection watches its own windows already.
+// A requestor window's going is watched from its first request on (the display server may give
+// its number to a window of another program); its properties while a transfer to it goes on (the
+// deletes of its pieces tell when to send the next). A read of this connection watches its own
+// windows already.
 void watch(GtkSelectionConnection& connection, Window requestor) {
     if (!readsWindow(connection, requestor)) {
         selectEvents(connection, requestor, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
@@ -334,9 +339,8 @@ void watch(GtkSelectionConnection& connection, Window requestor) {
 }
 
 void unwatch(GtkSelectionConnection& connection, Window requestor) {
-    if (transfersTo(connection, requestor) == 0 && !waitedOut(connection, requestor) &&
-        !readsWindow(connection, requestor) && !connection.owner.flooding.contains(requestor)) {
-        selectEvents(connection, requestor, XCB_EVENT_MASK_NO_EVENT);
+    if (transfersTo(connection, requestor) == 0 && !readsWindow(connection, requestor)) {
+        selectEvents(connection, requestor, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     }
 }
 
@@ -430,26 +434,22 @@ void forgetWindow(GtkSelectionConnection& connection, Window window) {
     std::erase(text->waitedOut, window);
 }
 
+// A request waited as long as it may: it is refused (once it is known that its window is still
+// there). A requestor that waited out a pending text has what it asks next refused at once; its
+// going ends that.
 gboolean waitOver(gpointer data) {
     auto& waiting = *static_cast<GtkWaitingRequest*>(data);
     waiting.timer = 0;
     GtkSelectionConnection& connection = *waiting.connection;
     const std::unique_ptr<GtkWaitingRequest> over = takeWaiting(connection.owner, waiting);
-    refuse(connection, over->request);
+    holdRequestsAgain(connection, {&over->request, 1}, true);
     // A form of a text that is there took too long to make: the requestor may ask for another.
     if (!connection.owner.offered->pending) return G_SOURCE_REMOVE;
     std::vector<Window>& waitedOutWindows = connection.owner.offered->waitedOut;
     const Window requestor = over->request.requestor;
     if (waitedOut(connection, requestor)) return G_SOURCE_REMOVE;
-    if (waitedOutWindows.size() >= kMostWaiting) {
-        const Window oldest = waitedOutWindows.front();
-        waitedOutWindows.erase(waitedOutWindows.begin());
-        unwatch(connection, oldest);
-    }
+    if (waitedOutWindows.size() >= kMostWaiting) waitedOutWindows.erase(waitedOutWindows.begin());
     waitedOutWindows.push_back(requestor);
-    watch(connection, requestor);
-    // A window gone already sends no notice of its going.
-    if (!exists(connection, requestor)) forgetWindow(connection, requestor);
     return G_SOURCE_REMOVE;
 }
 
@@ -483,21 +483,20 @@ void makeForms(GtkSelectionConnection& connection) {
 }
 
 // Every waiting request whose answer can go is answered with the text that came, the oldest first,
-// or, with `text` null, refused; those that wait for a form being made wait on.
+// or, with `text` null, refused; those that wait for a form being made wait on. They are answered
+// in the connection's turn, once it is known which of their windows are still there.
 void answerWaiting(GtkSelectionConnection& connection, GtkOfferedText* text) {
     std::vector<std::unique_ptr<GtkWaitingRequest>> waiting = std::exchange(connection.owner.waiting, {});
+    std::vector<XSelectionRequestEvent> answered;
     for (auto& request : waiting) {
         if (text != nullptr && !readyFor(connection, *text, request->request.target)) {
             connection.owner.waiting.push_back(std::move(request));
             continue;
         }
         stopSelectionTimer(request->timer);
-        if (text != nullptr) {
-            answerText(connection, *text, request->request, request->property);
-        } else {
-            refuse(connection, request->request);
-        }
+        answered.push_back(request->request);
     }
+    holdRequestsAgain(connection, answered, text == nullptr);
     if (!connection.owner.waiting.empty()) makeForms(connection);
 }
 
@@ -561,7 +560,6 @@ void endOffer(GtkSelectionConnection& connection, bool release) {
         XSetSelectionOwner(connection.display, connection.clipboard, None, text->taken);
         XFlush(connection.display);
     }
-    for (const Window requestor : text->waitedOut) unwatch(connection, requestor);
     answerWaiting(connection, nullptr);
 }
 
@@ -592,43 +590,57 @@ GtkOfferedText* pendingText(GtkSelectionConnection& connection, std::uint64_t se
 
 }  // namespace
 
-bool admitRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
+GtkAdmission admitRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
     GtkSelectionOwner& owner = connection.owner;
-    if (owner.window == None || request.owner != owner.window) return false;
-    const std::int64_t now = g_get_monotonic_time();
+    if (owner.window == None || request.owner != owner.window || request.send_event) return GtkAdmission::dropped;
     const Window requestor = request.requestor;
-    if (const auto flood = owner.flooding.find(requestor); flood != owner.flooding.end()) {
-        const bool quiet = now - flood->second >= kFloodQuietUs;
-        flood->second = now;
-        if (!quiet) return false;
-        owner.flooding.erase(flood);
-    }
+    const std::int64_t now = g_get_monotonic_time();
     if (owner.budgets.size() >= kMostBudgets) {
-        std::erase_if(owner.budgets, [&](const auto& budget) { return budget.second <= now; });
+        std::erase_if(owner.budgets,
+                      [&](const auto& budget) { return budget.second.whole <= now && budget.second.refusals <= now; });
         if (owner.budgets.size() >= kMostBudgets) owner.budgets.clear();
     }
-    // The budget is whole again once the requests it took are spaced out to now.
-    std::int64_t& whole = owner.budgets.try_emplace(requestor, now).first->second;
-    whole = std::max(whole, now);
-    if (whole - now < kRequestBurst * kRequestSpacingUs) {
+    GtkSelectionOwner::Budget& budget = owner.budgets.try_emplace(programOf(connection, requestor)).first->second;
+    const auto numbered = static_cast<std::uint32_t>(requestor & connection.idMask);
+    if (numbered <= budget.highestGone) budget = {};
+    // Each share is whole again once the requests it took are spaced out to now.
+    const auto take = [&](std::int64_t& whole) {
+        whole = std::max(whole, now);
+        if (whole - now >= kRequestBurst * kRequestSpacingUs) return false;
         whole += kRequestSpacingUs;
         return true;
-    }
-    if (owner.flooding.size() >= kMostBudgets) {
-        std::erase_if(owner.flooding, [&](const auto& flood) { return now - flood.second >= kFloodQuietUs; });
-        if (owner.flooding.size() >= kMostBudgets) owner.flooding.clear();
-    }
-    owner.flooding.emplace(requestor, now);
-    // Its going is told: a window given its number later is another's, answered as any.
-    if (!ownWindow(connection, requestor)) {
+    };
+    if (!take(budget.whole)) return take(budget.refusals) ? GtkAdmission::refused : GtkAdmission::dropped;
+    if (!ownWindow(connection, requestor) && !owner.requestors.contains(requestor)) {
+        if (owner.requestors.size() >= kMostRequestors) owner.requestors.clear();
+        owner.requestors.insert(requestor);
         selectEvents(connection, requestor, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     }
-    return false;
+    return GtkAdmission::handled;
 }
 
 void ownerNoteGone(GtkSelectionConnection& connection, Window window) {
-    connection.owner.flooding.erase(window);
-    connection.owner.budgets.erase(window);
+    GtkSelectionOwner& owner = connection.owner;
+    // A requestor window went: its program may have ended (see GtkSelectionOwner::budgets).
+    if (owner.requestors.erase(window) != 0) {
+        if (const auto budget = owner.budgets.find(programOf(connection, window)); budget != owner.budgets.end()) {
+            budget->second.highestGone =
+                std::max(budget->second.highestGone, static_cast<std::uint32_t>(window & connection.idMask));
+        }
+    }
+    forgetWindow(connection, window);
+    // Nobody is there to take the answers to its requests; a window given its number later must
+    // not get them.
+    dropHeldRequestsOf(connection, window);
+    std::erase_if(owner.waiting, [&](const auto& waiting) {
+        if (waiting->request.requestor != window) return false;
+        stopSelectionTimer(waiting->timer);
+        return true;
+    });
+}
+
+void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
+    refuse(connection, request);
 }
 
 bool ownerWants(const GtkSelectionConnection& connection, const XEvent& event) {
@@ -644,8 +656,7 @@ bool ownerWants(const GtkSelectionConnection& connection, const XEvent& event) {
                    (event.xproperty.state == PropertyDelete &&
                     transferTo(connection, event.xproperty.window, event.xproperty.atom) != nullptr);
         case DestroyNotify:
-            return transfersTo(connection, event.xdestroywindow.window) > 0 ||
-                   waitedOut(connection, event.xdestroywindow.window);
+            return transfersTo(connection, event.xdestroywindow.window) > 0;
         default:
             return false;
     }
@@ -667,7 +678,6 @@ void handleOwnerEvent(GtkSelectionConnection& connection, const XEvent& event) {
             sendPiece(connection, *transfer);
         }
     } else if (event.type == DestroyNotify) {
-        forgetWindow(connection, event.xdestroywindow.window);
         std::vector<GtkTextTransfer*> gone;
         for (const auto& transfer : owner.transfers) {
             if (transfer->requestor == event.xdestroywindow.window) gone.push_back(transfer.get());

@@ -10,8 +10,10 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/standin/gtk/selection_connection.hpp"
@@ -114,18 +116,43 @@ struct GtkSelectionOwner {
     std::unique_ptr<GtkOfferedText> offered;
     std::vector<std::unique_ptr<GtkWaitingRequest>> waiting;  // the oldest first
     std::vector<std::unique_ptr<GtkTextTransfer>> transfers;
-    // Each requestor window's budget of requests: the monotonic time (µs) by which it is whole
-    // again. A window whose budget is whole has no entry.
-    std::unordered_map<Window, std::int64_t> budgets;
-    // The windows that asked past their budget, watched for their going: the monotonic time (µs)
-    // of the latest request of each (see kFloodQuietUs).
-    std::unordered_map<Window, std::int64_t> flooding;
+    // Each requesting program's budget of requests, shared by its windows (a program is known by
+    // the part of a window's number the server gives each connection): the monotonic times (µs) by
+    // which its shares of answers and of refusals are whole again, and the greatest window number
+    // (of the part the program numbers itself) of its requestors that went. A program whose budget
+    // is whole has no entry. The server gives the numbers of a program that ended to the next
+    // program, which numbers its windows from the start again: a request of a window numbered no
+    // greater than one that went is of such a program (or of a window the same program made before
+    // that one), which starts with a whole budget.
+    struct Budget {
+        std::int64_t whole = 0;
+        std::int64_t refusals = 0;
+        std::uint32_t highestGone = 0;
+    };
+    std::unordered_map<std::uint32_t, Budget> budgets;
+    // The requestor windows whose goings are watched since their first request answered (one
+    // not made on the root window, whose goings are all watched, may be another program's).
+    std::unordered_set<Window> requestors;
     bool marking = false;  // a mark (markOffers) was sent and the server has not told of it yet
     // The last pending text given up for its bound, until its text comes or another text is
     // offered: its serial (0: none), the time it was taken at and its page.
     std::uint64_t lapsed = 0;
     Time lapsedTaken = CurrentTime;
     std::uint64_t lapsedPage = 0;
+};
+
+// What becomes of a request for the owner's text, decided when it is taken from the connection.
+enum class GtkAdmission : std::uint8_t {
+    dropped,  // not the owner's, past its program's budget of refusals too, or not a program's
+              // request (an event another program sent)
+    handled,  // answered as it asks, once its turn comes
+    refused,  // past its program's budget: refused once its turn comes
+};
+
+// An event taken from the connection and not handled yet.
+struct GtkHeldEvent {
+    XEvent event;
+    bool refused = false;  // a request to be refused (past its program's budget, say)
 };
 
 struct GtkSelectionConnection {
@@ -157,7 +184,18 @@ struct GtkSelectionConnection {
     GtkSelectionOwner owner;
     // The events taken from XCB and not handled yet, the oldest first: the next the source handles,
     // and those that came while a call waited for a reply or an event of its own.
-    std::deque<XEvent> held;
+    std::deque<GtkHeldEvent> held;
+    std::size_t refusalsHeld = 0;                  // of them, requests past their programs' budgets
+    std::unordered_map<Window, int> heldRequests;  // of them, the requests of each requestor window
+    // A question to the server (whose answer comes after every event the server sent before it
+    // took the question): the one on its way (0: none), and the last answered, with the source's
+    // turn it was read in. Every window that went before the server took it had its going read
+    // by then, so the requests that came before it are of windows that were still there (or were
+    // dropped); a request is answered only in the turn such a question's answer was read.
+    std::uint32_t settling = 0;
+    std::uint32_t settledAt = 0;
+    std::uint64_t settledTurn = 0;
+    std::uint64_t turn = 0;  // the source's turns, counted
     // The source's turns: resting lets the loop's other sources run before the next; `busyTurns`
     // counts the turns in a row that ended with work left; `turnBytes` the bytes of text the
     // owner sent this turn.
@@ -175,14 +213,29 @@ GtkSelectionConnection& selectionConnection(GtkState& state);
 // The reads' and the owner's share of the source's events: each tells whether it wants one (an
 // event nobody wants is dropped unhandled), handles one (and leaves the other's), and cuts every
 // transfer of its own off at once (a client floods the connection). A request for the owner's text
-// is admitted once, when it is taken from the connection: one beyond its requestor's budget is
-// dropped, and so is every one after it until the requestor was quiet a while or its window went.
+// is admitted once, when it is taken from the connection: one beyond its program's budget is
+// refused in its turn (or dropped, past its budget of refusals or where so many such are held
+// already), and an event another program sent in the form of a request is dropped.
 // A window's going is noted for that as it is taken too (ownerNoteGone), in its place among the
-// requests: those after it of a window given the same number are another program's.
+// requests: those held before it are dropped (nobody is there to answer), and those after it of a
+// window given the same number are another program's, with a budget of their own. The goings of
+// every window made on the root window are watched while the owner has a window, and so are those
+// of every requestor window from its first request on.
 bool readWants(const GtkSelectionConnection& connection, const XEvent& event);
 bool ownerWants(const GtkSelectionConnection& connection, const XEvent& event);
-bool admitRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request);
+GtkAdmission admitRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request);
 void ownerNoteGone(GtkSelectionConnection& connection, Window window);
+// Refuses a request (one past its program's budget).
+void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request);
+// Asks the server the question (see GtkSelectionConnection::settling) anew.
+void askSettle(GtkSelectionConnection& connection);
+// Holds the requests again, before every event held, to be answered as they ask (or refused, with
+// `refused`) in the source's turn once a question asked now was answered: their windows may have
+// gone while they waited.
+void holdRequestsAgain(GtkSelectionConnection& connection, std::span<const XSelectionRequestEvent> requests,
+                       bool refused);
+// Drops the requests held of the window (it went: nobody is there to answer).
+void dropHeldRequestsOf(GtkSelectionConnection& connection, Window window);
 void handleReadEvent(GtkSelectionConnection& connection, const XEvent& event);
 void handleOwnerEvent(GtkSelectionConnection& connection, const XEvent& event);
 void cutOffReads(GtkSelectionConnection& connection);
@@ -204,10 +257,10 @@ void endOffers(GtkSelectionConnection& connection);
 void markOffers(GtkSelectionConnection& connection);
 void endTextTransfers(GtkSelectionConnection& connection);
 
-// Takes the event (and frees it) into `held`, after those held before: a request once its
-// requestor's budget admits it, any other once the reads or the owner want it; the rest is
-// dropped. Past kMostHeld events held, every transfer is cut off first, and what is still wanted
-// past it is dropped too.
+// Takes the event (and frees it) into `held`, after those held before: a request as admitRequest
+// tells, any other once the reads or the owner want it; the rest is dropped, and so is every event
+// another program sent, but for the answers to reads (which owners send). Past kMostHeld events
+// held, every transfer is cut off first, and what is still wanted past it is dropped too.
 void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event);
 // Waits for the reply to the request `sequence`, sent through XCB, holding the events that come
 // before it as holdEvent does: the server may have many to send first, which are read a few
