@@ -19,11 +19,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -38,6 +41,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 namespace kelvo {
 namespace {
@@ -1394,6 +1398,45 @@ TEST(GtkSerialClipboardOwner, ARequestInTheNameOfTheOwnersWindowLeavesItAsItIs) 
     ::alarm(0);
     EXPECT_EQ(Child({"xclip", "-selection", "clipboard", "-o"}, std::nullopt).output(10s), "after");
     XCloseDisplay(other);
+}
+
+// The answers another program gets are the notices alone, each in an event of its own size with
+// zeros after it: none carries bytes of this process's memory.
+TEST(GtkSerialClipboardOwner, AnAnswerCarriesNothingButItsNotice) {
+    ASSERT_TRUE(gtk().loop.open(gtk().self, {"kelvo-tests", "Kelvo tests"}));
+    ASSERT_TRUE(gtk().clipboard.write(gtk().self, standin::ClipboardType::plain_text, "notice"));
+    xcb_connection_t* other = xcb_connect(nullptr, nullptr);
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
+    const auto atom = [&](const char* name) {
+        xcb_intern_atom_reply_t* reply =
+            xcb_intern_atom_reply(other, xcb_intern_atom(other, 0, std::strlen(name), name), nullptr);
+        const xcb_atom_t interned = reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        std::free(reply);
+        return interned;
+    };
+    const xcb_window_t window = xcb_generate_id(other);
+    xcb_create_window(other, XCB_COPY_FROM_PARENT, window, xcb_setup_roots_iterator(xcb_get_setup(other)).data->root, 0,
+                      0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    for (const char* target : {"TARGETS", "UTF8_STRING", "image/png"}) {
+        SCOPED_TRACE(target);
+        xcb_convert_selection(other, window, atom("CLIPBOARD"), atom(target), atom("KELVO_ANSWER"), XCB_CURRENT_TIME);
+        xcb_flush(other);
+        std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> notice(nullptr, std::free);
+        EXPECT_TRUE(pumpUntil(
+            [&] {
+                while (!notice) {
+                    notice.reset(xcb_poll_for_event(other));
+                    if (!notice) return false;
+                    if ((notice->response_type & 0x7F) != XCB_SELECTION_NOTIFY) notice.reset();
+                }
+                return true;
+            },
+            10s));
+        ASSERT_TRUE(notice);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(notice.get());
+        for (std::size_t at = sizeof(xcb_selection_notify_event_t); at < 32; ++at) EXPECT_EQ(bytes[at], 0) << at;
+    }
+    xcb_disconnect(other);
 }
 
 // Programs that ask for a copy's text while it is on its way are answered once it comes, in the

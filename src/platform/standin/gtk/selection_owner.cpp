@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string>
 #include <utility>
@@ -174,7 +175,11 @@ void notify(GtkSelectionConnection& connection, const XSelectionRequestEvent& re
     event.selection = static_cast<xcb_atom_t>(request.selection);
     event.target = static_cast<xcb_atom_t>(request.target);
     event.property = static_cast<xcb_atom_t>(property);
-    xcb_send_event(connection.xcb, 0, event.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    // An event sent is 32 bytes, the notice's own 24 and zeros after them.
+    char sent[32] = {};
+    static_assert(sizeof event <= sizeof sent);
+    std::memcpy(sent, &event, sizeof event);
+    xcb_send_event(connection.xcb, 0, event.requestor, XCB_EVENT_MASK_NO_EVENT, sent);
 }
 
 void refuse(GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
