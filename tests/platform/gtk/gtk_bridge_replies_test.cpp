@@ -13,6 +13,7 @@
 
 #include "platform/gtk/gtk_harness.hpp"
 #include "platform/gtk/web_page.hpp"
+#include "support/golden.hpp"
 
 namespace kelvo {
 namespace {
@@ -89,6 +90,27 @@ TEST_F(GtkHost, MegabytesOfRepliesReachThePageAndTheProgramKeepsNoneOfThem) {
     // Not one reply's worth stays per reply: a quarter of what passed is far beyond anything the
     // program reuses.
     EXPECT_LT(*after, *before + kReplies * kReplyCharacters / 4) << "held before: " << *before << ", after: " << *after;
+}
+
+// In a real web view, the page's bridge object and each of its families have the members the page
+// is promised and no others (tests/data/platform/web/page_members.txt).
+TEST_F(GtkHost, ThePagesBridgeObjectHasItsMembersAndNoOthers) {
+    const std::string page = "<!doctype html><p>page</p>";
+    kelvo_appkit_load_window_webview(host, 1, page.data(), page.size(), 0, nullptr, 0, nullptr, 0, nullptr, 0, 0);
+    std::vector<std::pair<std::string, std::string>> listed;
+    this->after(0, [&] {
+        pumpUntil([] { return evaluateNow(mainWebView(), "String(typeof vexa === 'object')") == "true"; },
+                  std::chrono::seconds(30));
+        for (const std::string& line : testing::readLines("platform/web/page_members.txt")) {
+            const std::string object = line.substr(0, line.find(": "));
+            listed.emplace_back(
+                line, object + ": " + evaluateNow(mainWebView(), "Object.getOwnPropertyNames(" + object + ").join()"));
+        }
+        kelvo_appkit_stop(host);
+    });
+    run();
+    ASSERT_FALSE(listed.empty());
+    for (const auto& [promised, found] : listed) EXPECT_EQ(found, promised);
 }
 
 }  // namespace

@@ -619,7 +619,9 @@ GtkAdmission admitRequest(GtkSelectionConnection& connection, const XSelectionRe
     if (!ownWindow(connection, requestor) && !owner.requestors.contains(requestor)) {
         if (owner.requestors.size() >= kMostRequestors) owner.requestors.clear();
         owner.requestors.insert(requestor);
-        selectEvents(connection, requestor, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
+        // (A transfer to it may go on, noted before the windows noted were forgotten.)
+        const std::uint32_t mask = transfersTo(connection, requestor) > 0 ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0;
+        selectEvents(connection, requestor, mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
     }
     return GtkAdmission::handled;
 }
