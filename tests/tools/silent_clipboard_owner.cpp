@@ -1,12 +1,14 @@
 // A program that takes the display's clipboard and never answers a request for it, as a program
 // that hangs does: it never reads its events. It prints "owner" once it holds the clipboard and
-// then waits until it is ended. Run as `silent_clipboard_owner trickle TEXT`, it answers instead,
-// as a program that takes its time does: it hands TEXT over as UTF8_STRING, incrementally one
-// byte every 4 s, to one requestor at a time.
+// then waits until it is ended. Run as `silent_clipboard_owner trickle TEXT [BYTES]`, it answers
+// instead, as a program that takes its time does: it hands TEXT over as UTF8_STRING, incrementally
+// one byte every 4 s, to one requestor at a time, announcing BYTES (unsigned, below 2^32) as the
+// least the transfer brings, or nothing.
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,8 +18,9 @@
 namespace {
 
 // Answers UTF8_STRING (and refuses anything else), sending `text` one byte every 4 s (the next
-// once the requestor took the one before), and the empty piece that ends the transfer after it.
-[[noreturn]] void trickle(Display* display, const std::string& text) {
+// once the requestor took the one before), and the empty piece that ends the transfer after it;
+// the transfer's announcement tells `announced` bytes, or none when 0.
+[[noreturn]] void trickle(Display* display, const std::string& text, unsigned long announced) {
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     Window requestor = None;
     Atom property = None;
@@ -41,7 +44,7 @@ namespace {
                 sent = 0;
                 XSelectInput(display, requestor, PropertyChangeMask);
                 XChangeProperty(display, requestor, property, XInternAtom(display, "INCR", False), 32, PropModeReplace,
-                                nullptr, 0);
+                                reinterpret_cast<const unsigned char*>(&announced), announced != 0 ? 1 : 0);
             } else {
                 notify.property = None;
             }
@@ -71,6 +74,8 @@ int main(int argc, char** argv) {
     if (XGetSelectionOwner(display, clipboard) != window) return 2;
     std::puts("owner");
     std::fflush(stdout);
-    if (argc == 3 && std::strcmp(argv[1], "trickle") == 0) trickle(display, argv[2]);
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "trickle") == 0) {
+        trickle(display, argv[2], argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 0);
+    }
     for (;;) pause();
 }

@@ -1,5 +1,7 @@
 # Finding a process's canvas accessibility elements over the accessibility bus, as a screen
 # reader would: shared by the reader scripts beside this file.
+import time
+
 import pyatspi
 
 
@@ -19,6 +21,13 @@ def elements_of(pid):
 
 def element(pid, widget_id):
     """The element of widget `widget_id` (of the first view that has one), found anew: every
-    publication replaces a view's elements."""
+    publication replaces a view's elements. While one is under way the element may be missing a
+    moment, a long one on a slow, busy machine: it is looked for again for some 30 s, as long as
+    a test's step waits."""
     name = f"kelvo-widget-{widget_id}"
-    return next(e for e in elements_of(pid) if e.get_accessible_id() == name)
+    for _ in range(300):
+        found = next((e for e in elements_of(pid) if e.get_accessible_id() == name), None)
+        if found is not None:
+            return found
+        time.sleep(0.1)
+    raise LookupError(f"no element {name}")

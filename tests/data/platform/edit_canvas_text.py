@@ -27,9 +27,11 @@ def text_line(widget_id):
 
 
 def wait_for(widget_id, part):
-    """The element's text line once it holds `part` (the runtime publishes changes a frame later)."""
+    """The element's text line once it holds `part` (the runtime publishes changes a frame later,
+    a slow, busy machine's seconds later): asked again for some 30 s, as long as a test's step
+    waits."""
     line = ""
-    for _ in range(100):
+    for _ in range(300):
         line = text_line(widget_id)
         if part in line:
             return line

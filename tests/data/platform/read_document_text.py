@@ -22,8 +22,10 @@ def find(node, depth=0):
     return None
 
 
+# Asked again for some 30 s, as long as a test's step waits: the page publishes its content in a
+# moment, a slow, busy machine in seconds.
 found = None
-for _ in range(50):
+for _ in range(150):
     apps = [a for a in pyatspi.Registry.getDesktop(0) if a is not None]
     # The program first, then the other applications on the bus (its web process among them).
     apps.sort(key=lambda a: a.get_process_id() != pid)

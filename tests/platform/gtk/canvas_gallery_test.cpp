@@ -28,7 +28,9 @@
 namespace kelvo {
 namespace {
 
-using namespace std::chrono_literals;
+// Each step waits for what it expects at most kWaitLimit, spent only when it never comes: on two
+// cores kept busy by eighteen other programs (a machine some ten times slower), the gallery took
+// 17 s to show.
 
 // A real click at a point of the canvas view "gallery", its window given the keyboard first; then
 // `more` of xdotool's commands.
@@ -66,7 +68,7 @@ TEST_F(GtkSerialCanvasGallery, APageOpensTheGalleryAndTheWindowShowsTheSurface) 
             if (const char* shot = getenv("KELVO_GALLERY_SHOT")) saveWindow(area, shot);
             kelvo_appkit_stop(host);
         },
-        20s);
+        kWaitLimit);
     ASSERT_TRUE(app->run());
 
     EXPECT_EQ(opened, "open gallery");
@@ -121,7 +123,7 @@ TEST_F(GtkSerialCanvasGallery, ClicksAndKeysReachTheWidgetsAndAReaderListsThem) 
           [&] { clickInGallery(332, 164, "type --delay 30 hi"); }},
          {"the typed keys", [&] { return typed.find("43:i") != std::string::npos; }, [&] { reader.start(out, false); }},
          {"the reader to finish", [&] { return reader.done; }, [&] { kelvo_appkit_stop(host); }}},
-        20s);
+        kWaitLimit);
     ASSERT_TRUE(app->run());
 
     ASSERT_GE(pressed.size(), 2u);
@@ -164,7 +166,7 @@ TEST_F(GtkSerialCanvasGallery, AWindowShowsTheSelectionOfATextAreaHoldingAllItCa
             screen = screenPixels(named("gallery"), width, height);
             kelvo_appkit_stop(host);
         },
-        30s);
+        kWaitLimit);
     ASSERT_TRUE(app->run());
     ASSERT_TRUE(treeInstalled);
     ASSERT_FALSE(screen.empty()) << "no frame was shown";
@@ -251,7 +253,7 @@ TEST_F(GtkSerialCanvasGallery, AViewWithTextsPastAFramesLimitsDrawsAndRedraws) {
                  typed = screen();
                  kelvo_appkit_stop(host);
              }}},
-           30s);
+           kWaitLimit);
     ASSERT_TRUE(app->run());
     ASSERT_TRUE(treeInstalled);
     ASSERT_FALSE(before.empty()) << "no frame was shown";
@@ -328,7 +330,7 @@ TEST_F(GtkSerialCanvasGallery, AListGlidingBesideTheRestingPointerKeepsItsHoverA
               if (pointer != nullptr) g_object_unref(pointer);
               kelvo_appkit_stop(host);
           }}},
-        30s);
+        kWaitLimit);
     ASSERT_TRUE(app->run());
     ASSERT_TRUE(atRest) << "the list did not come to rest";
     EXPECT_GT(last, 100) << "the list did not glide";
@@ -377,7 +379,7 @@ TEST_F(GtkSerialCanvasGallery, RealKeysSelectAndOpenTreeRowsAndShiftSpaceFlipsAC
               opened = true;
               kelvo_appkit_stop(host);
           }}},
-        20s);
+        kWaitLimit);
     ASSERT_TRUE(app->run());
     ASSERT_TRUE(opened) << "the keys did not open the row";
     // Nodes: column, tree, rows 21, 22, 23, checkbox.
@@ -433,7 +435,7 @@ TEST_F(GtkSerialCanvasGallery, RealTabAndShiftTabCloseAnOpenMenuBeforeMovingTheF
               done = true;
               kelvo_appkit_stop(host);
           }}},
-        20s);
+        kWaitLimit);
     ASSERT_TRUE(app->run());
     ASSERT_TRUE(done) << "the keys did not move the focus";
     // Nodes: column, row, Open, its menu, A, B, Save, More, its menu, C, D.
@@ -469,8 +471,14 @@ TEST_F(GtkSerialPacing, ACanvasViewsFrameEventsComeAtTheScreensInterval) {
     std::vector<std::uint64_t> gaps;
     for (std::size_t i = 10; i < arrivals.size(); ++i) gaps.push_back(arrivals[i] - arrivals[i - 1]);
     std::sort(gaps.begin(), gaps.end());
+    // The middle gap: a late frame makes one gap long, and the next may come early, on the screen's
+    // grid. A placeholder takes a moment to draw: the middle gap was the interval on two cores kept
+    // busy by eighteen other programs too, the longest 3 intervals.
     EXPECT_GE(gaps[gaps.size() / 2], interval * 9 / 10);
     EXPECT_LE(gaps[gaps.size() / 2], interval * 2);
+    std::printf("frame events: the middle gap %.1f ms, the longest %.1f ms, at an interval of %.1f ms\n",
+                static_cast<double>(gaps[gaps.size() / 2]) / 1e6, static_cast<double>(gaps.back()) / 1e6,
+                static_cast<double>(interval) / 1e6);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -159,11 +160,13 @@ protected:
         for (standin::TimerId timer : timers) gtk().loop.cancelTimer(gtk().self, timer);
         GtkHostFixture::TearDown();
     }
-    // Runs until `done` holds after an audio event, or for at most 10 s. The run goes on a little
-    // longer, in which no event that should not come (a second end) may come.
+    // Runs until `done` holds after an audio event, or for at most kWaitLimit (spent only when
+    // `done` never comes: on two cores kept busy by eighteen other programs, showing the window and
+    // playing the 2 s tone to its end took 9 s). The run goes on a little longer, in which no event
+    // that should not come (a second end) may come.
     void run(std::function<bool()> done) {
         finished = std::move(done);
-        after(10'000, [this] { kelvo_appkit_stop(host); });
+        after(static_cast<int>(kWaitLimit.count()), [this] { kelvo_appkit_stop(host); });
         keepOnTop = [this] {
             raiseOwnWindows();
             after(20, keepOnTop);
@@ -214,7 +217,10 @@ TEST_F(GtkSerialAudio, WavPlaysToItsEndWithStateAndSpectrumOnTime) {
     ASSERT_EQ(of(loaded).size(), 1u);
     EXPECT_EQ(of(loaded)[0]->event.audioDurationMs, 2000u);
     const std::vector<const Heard*> states = of(state);
-    // The middle gap between events: a busy machine delays or skips single ticks.
+    // The middle gap between events: a busy machine delays or skips single ticks. The loop's
+    // repeating timers make up for a tick they ran late with the next, so the middle gap keeps to
+    // the interval however busy the machine (500 and 40 ms on two cores kept busy by eighteen other
+    // programs).
     auto typicalGap = [](const std::vector<const Heard*>& events) {
         std::vector<std::int64_t> gaps;
         for (std::size_t i = 1; i < events.size(); ++i) gaps.push_back(events[i]->atMs - events[i - 1]->atMs);
@@ -229,6 +235,8 @@ TEST_F(GtkSerialAudio, WavPlaysToItsEndWithStateAndSpectrumOnTime) {
     const std::vector<const Heard*> spectra = of(spectrum);
     ASSERT_GE(spectra.size(), 20u);  // about 48 in 2 s, fewer on a busy machine
     EXPECT_NEAR(typicalGap(spectra), 40, 10);
+    std::printf("middle gaps: %.0f ms between states, %.0f ms between frequency bands\n", typicalGap(states),
+                typicalGap(spectra));
     for (const Heard* h : spectra) {
         const std::uint8_t* bands = h->event.spectrumBands;
         EXPECT_EQ(std::max_element(bands, bands + 32) - bands, 16);
@@ -258,30 +266,41 @@ TEST_F(GtkSerialAudio, SpectrumDoesNotDependOnTheVolume) {
     }
 }
 
+// A tone of 10 s, sought half a second before its end once it is heard playing: it ends half a
+// second and the seek's moment later, where without the seek it would play 9 s more.
 TEST_F(GtkSerialAudio, SeekMovesToTheExactPoint) {
+    const std::string tone = folder.path("long.wav");
+    std::ofstream(tone, std::ios::binary) << wavBytes(10.0);
+    constexpr std::uint64_t kSoughtMs = 9'500;
     std::int64_t seekAt = 0;
     whenShown([&] {
-        ASSERT_EQ(load(wav), 0);
+        ASSERT_EQ(load(tone), 0);
         ASSERT_EQ(kelvo_appkit_audio_play(host), 1);
         // Sought once the tone is heard playing.
         when(
             "the tone to play", [&] { return saw(spectrum) || saw(state); },
             [&] {
                 seekAt = nowMs();
-                EXPECT_EQ(kelvo_appkit_audio_seek(host, 1500), 1);
+                EXPECT_EQ(kelvo_appkit_audio_seek(host, kSoughtMs), 1);
             });
     });
     run([&] { return saw(ended) || saw(failed); });
 
     ASSERT_EQ(of(ended).size(), 1u);
-    // 500 ms remained after the seek (1.6 s without it); the seek itself takes a moment.
-    EXPECT_GE(of(ended)[0]->atMs - seekAt, 450);
-    EXPECT_LE(of(ended)[0]->atMs - seekAt, 1100);
+    EXPECT_EQ(of(ended)[0]->event.audioDurationMs, 10'000u);
+    // 500 ms remained after the seek. The seek itself takes a moment, some 30 ms (as much on two
+    // cores kept busy by eighteen other programs): the bound leaves it 3.5 s, for a machine ten
+    // times slower and a sanitizer build on it, and is half of what the tone would still play had
+    // the seek not moved it.
+    const std::int64_t endedAfter = of(ended)[0]->atMs - seekAt;
+    EXPECT_GE(endedAfter, 450);
+    EXPECT_LT(endedAfter, 4'000);
     for (const Heard* h : of(state)) {
         if (h->atMs > seekAt) {
-            EXPECT_GE(h->event.audioPositionMs, 1500u);
+            EXPECT_GE(h->event.audioPositionMs, kSoughtMs);
         }
     }
+    std::printf("the tone ended %lld ms after the seek\n", static_cast<long long>(endedAfter));
 }
 
 TEST_F(GtkSerialAudio, TextFileDoesNotDecode) {

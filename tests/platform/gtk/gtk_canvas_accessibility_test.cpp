@@ -66,8 +66,7 @@ TEST_F(GtkCanvasAccessibility, ElementsAreReadAndPressedOverTheAccessibilityBus)
              [&] { reader.start(out, true); }},
             {"the reader's press and its end",
              [&] { return reader.done && count(HostEventKind::widget_accessibility_action) >= 1; },
-             [&] { gtk().loop.post(gtk().self, [&] { kelvo_appkit_stop(host); }); }}},
-           std::chrono::seconds(20));
+             [&] { gtk().loop.post(gtk().self, [&] { kelvo_appkit_stop(host); }); }}});
     run();
 
     ASSERT_EQ(count(HostEventKind::widget_accessibility_action), 1u);

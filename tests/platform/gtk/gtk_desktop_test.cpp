@@ -125,7 +125,7 @@ std::string stringIn(GVariant* dictionary, const char* key) {
 
 class GtkSerialDesktop : public GtkHost {
 protected:
-    // Runs until `done` holds (asked every 20 ms), or fails naming `what` after 10 s.
+    // Runs until `done` holds (asked every 20 ms), or fails naming `what` after kWaitLimit.
     void runUntil(std::string what, std::function<bool()> done) {
         when(std::move(what), std::move(done), [this] { kelvo_appkit_stop(host); });
         run();

@@ -65,8 +65,8 @@ protected:
     void loadPage() {
         kelvo_appkit_load_window_webview(host, 1, kPage.data(), kPage.size(), 0, nullptr, 0, nullptr, 0, nullptr, 0, 0);
     }
-    // Runs `then` once the page shows below the bar, or stops the host after 15 s.
-    void whenPageShows(std::function<void()> then) { when("the page below the bar", pageShows, std::move(then), 15s); }
+    // Runs `then` once the page shows below the bar, or stops the host after kWaitLimit.
+    void whenPageShows(std::function<void()> then) { when("the page below the bar", pageShows, std::move(then)); }
 };
 
 TEST_F(GtkSerialMenus, TheBarShowsAboveThePageAndFileCloseWindowClosesTheWindow) {
@@ -74,6 +74,8 @@ TEST_F(GtkSerialMenus, TheBarShowsAboveThePageAndFileCloseWindowClosesTheWindow)
     int bar = 0;
     int barRowMagenta = -1;
     int pageRowMagenta = -1;
+    // Closing the window ends the run; should the click miss, the run ends kWaitLimit after it.
+    standin::TimerId deadline = 0;
     whenPageShows([&] {
         GtkWidget* window = mainWindow();
         bar = menuBarHeight(window);
@@ -82,11 +84,12 @@ TEST_F(GtkSerialMenus, TheBarShowsAboveThePageAndFileCloseWindowClosesTheWindow)
         click(barMenu("File"));
         when(
             "the File menu open", [] { return laidOut(barItem("File", "Close Window")); },
-            [] { click(barItem("File", "Close Window")); });
+            [&] {
+                click(barItem("File", "Close Window"));
+                deadline = gtk().loop.startTimer(gtk().self, std::chrono::nanoseconds(kWaitLimit).count(), false,
+                                                 [this] { kelvo_appkit_stop(host); });
+            });
     });
-    // Closing the window ends the run; should the click miss, the run ends here.
-    const standin::TimerId deadline =
-        gtk().loop.startTimer(gtk().self, 20'000'000'000, false, [this] { kelvo_appkit_stop(host); });
     run();
     gtk().loop.cancelTimer(gtk().self, deadline);
     EXPECT_GT(bar, 10);
@@ -343,9 +346,11 @@ TEST_F(GtkSerialMenus, EditKeysUndoAndRedoTypingInThePage) {
     std::size_t step = 0;
     bool clicked = false;
     bool focused = false;
+    // Polls of 100 ms, a minute's worth at least (late on a busy machine): the steps take some 4 s,
+    // 20 s on two cores kept busy by eighteen other programs; all of it only when one never ends.
     every(100, [&, polls = 0]() mutable {
         WebKitWebView* view = mainWebView();
-        if (++polls > 300 || held.size() == steps.size()) {
+        if (++polls > 600 || held.size() == steps.size()) {
             kelvo_appkit_stop(host);
             return false;
         }
@@ -399,9 +404,10 @@ TEST_F(GtkSerialMenus, APageSeesUndoKeysFirstAndKeepsItsTextWhenItCancelsThem) {
     bool focused = false;
     bool preparing = false;
     int steady = 0;  // polls in a row that showed what the last step should leave
+    // A minute's worth of polls at least, as above.
     every(100, [&, polls = 0]() mutable {
         WebKitWebView* view = mainWebView();
-        if (++polls > 300 || held.size() == steps.size()) {
+        if (++polls > 600 || held.size() == steps.size()) {
             kelvo_appkit_stop(host);
             return false;
         }
@@ -549,8 +555,7 @@ TEST_F(GtkSerialApplicationMenus, AClickedItemsCommandReachesThePage) {
          {"the command to reach the page",
           pageAnswers(
               mainWebView, "window.__menu.join(',')", [](const std::string& text) { return !text.empty(); }, &received),
-          [&] { kelvo_appkit_stop(host); }}},
-        20s);
+          [&] { kelvo_appkit_stop(host); }}});
     ASSERT_TRUE(app->run());
     EXPECT_TRUE(wrapChecked);
     EXPECT_EQ(commands, std::vector<std::string>{"doc.export window=1"});

@@ -60,14 +60,16 @@ Step showing(std::string awaited, std::function<void()> act, std::string state) 
 
 class GtkReload : public GtkHost {
 protected:
-    static constexpr auto kLimit = std::chrono::seconds(10);
+    // Spent only when a step is never done: a page that comes again takes a second or less, far
+    // longer on a slow, busy machine.
+    static constexpr std::chrono::milliseconds kLimit = kWaitLimit;
 
     void loadPage(std::string_view page = kPage) {
         kelvo_appkit_load_window_webview(host, 1, page.data(), page.size(), 0, nullptr, 0, nullptr, 0, nullptr, 0, 0);
     }
 
     // Runs the host until every step has acted and reached what it awaits, one after another; a
-    // step that has not in ten seconds fails the test with what it awaited and what the page
+    // step that has not within kLimit fails the test with what it awaited and what the page
     // showed. The page's state is what `script` gives, asked for again as soon as it answered.
     void runSteps(std::deque<Step> steps, const char* script = kState) {
         pending = std::move(steps);
@@ -130,8 +132,8 @@ private:
         Step step = std::move(pending.front());
         pending.pop_front();
         if (!step.late) {
-            ADD_FAILURE() << "waited " << kLimit.count() << " s for " << step.awaited << "; the page showed \"" << last
-                          << "\"";
+            ADD_FAILURE() << "waited " << kLimit.count() / 1000 << " s for " << step.awaited << "; the page showed \""
+                          << last << "\"";
             pending.clear();
         } else {
             step.late();

@@ -40,7 +40,7 @@ protected:
         kelvo_appkit_load_window_webview(host, id, kPage.data(), kPage.size(), 0, nullptr, 0, nullptr, 0, nullptr, 0,
                                          0);
     }
-    // Runs `then` once the page of every window titled shows, or stops the host after 15 s.
+    // Runs `then` once the page of every window titled shows, or stops the host after kWaitLimit.
     void whenPagesShow(std::vector<const char*> titles, std::function<void()> then) {
         when(
             "the pages",
@@ -52,7 +52,7 @@ protected:
                 }
                 return true;
             },
-            std::move(then), std::chrono::seconds(15));
+            std::move(then));
     }
     Insets insets(std::uint64_t id) {
         Insets v;

@@ -59,7 +59,7 @@ protected:
         GtkWidget* window = windowTitled("One");
         return window != nullptr ? placedWebViewIn(window) : nullptr;
     }
-    // Window 2 with the page; `then` runs once the page shows, or the host stops after 15 s.
+    // Window 2 with the page; `then` runs once the page shows, or the host stops after kWaitLimit.
     void openWhenShown(std::function<void(WebKitWebView*)> then) {
         whenShown([this] {
             ASSERT_EQ(kelvo_appkit_create_window(host, 2, "One", 3, "one", 3, 1, 1, 1, 0, kLeft, kTop, kWidth, kHeight),
@@ -70,9 +70,9 @@ protected:
         when(
             "the page",
             [] { return page() != nullptr && drawnMagentaInRow(GTK_WIDGET(page()), kHeight - 10) >= kWidth / 2; },
-            [then] { then(page()); }, std::chrono::seconds(15));
+            [then] { then(page()); });
     }
-    // Runs `then` once the page's requests reached `count`, or the host stops after 10 s.
+    // Runs `then` once the page's requests reached `count`, or the host stops after kWaitLimit.
     void whenRequests(int count, std::function<void()> then) {
         when(
             "the page's request", [this, count] { return requests >= count; }, std::move(then));

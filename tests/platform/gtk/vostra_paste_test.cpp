@@ -5,6 +5,7 @@
 // copied text with a NUL reaches other programs whole. They use the display's one clipboard, and
 // so run alone.
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -153,9 +154,36 @@ TEST(GtkSerialVostraPaste, ATextLargerThanAPasteTakesIsRefusedAsSoonAsItsSizeIsK
     ASSERT_EQ(steps.runProgram(), steps.size());
 
     EXPECT_EQ(refused.substr(0, refused.rfind(' ')), "handler_failed ClipboardFieldTooLarge");
-    EXPECT_LT(std::atof(refused.c_str() + refused.rfind(' ') + 1), 3.0) << refused;
     EXPECT_EQ(text, "kept");
     EXPECT_TRUE(afterPaste.starts_with("hidden|") && afterPaste.find("failed") == std::string::npos) << afterPaste;
+    // That it was refused without being read shows the next test, whatever the machine's speed.
+    std::printf("the paste was refused %s s after Ctrl+V\n", refused.substr(refused.rfind(' ') + 1).c_str());
+}
+
+// A program that announces more than a paste takes and has one byte to send (one every 4 s): the
+// paste is refused on the announcement alone. Had it been read, it would have pasted "x".
+TEST(GtkSerialVostraPaste, ATextAnnouncedLargerThanAPasteTakesIsRefusedUnread) {
+    std::unique_ptr<testing::SilentClipboardOwner> announcing;
+    std::string refused, text;
+    UserSteps steps;
+    steps.until(pageReady())
+        .page(typeText("'kept'"))
+        .then([&] {
+            announcing = std::make_unique<testing::SilentClipboardOwner>("x", (48u << 20) + 1);
+            return true;
+        })
+        .page(std::string(kWatchErrors))
+        .then([] {
+            return pressKeys({{GDK_KEY_a, GDK_CONTROL_MASK}, {GDK_KEY_v, GDK_CONTROL_MASK}});
+        })
+        .until("shownErrors.length > 0")
+        .read(std::string(kFirstError), refused)
+        .read(std::string(kEditorText), text);
+    ASSERT_EQ(steps.runProgram(), steps.size());
+
+    EXPECT_TRUE(announcing && announcing->owns());
+    EXPECT_EQ(refused.substr(0, refused.rfind(' ')), "handler_failed ClipboardFieldTooLarge");
+    EXPECT_EQ(text, "kept");
 }
 
 TEST(GtkSerialVostraPaste, ACopiedTextWithANulReachesOtherProgramsWhole) {
@@ -176,7 +204,9 @@ TEST(GtkSerialVostraPaste, ACopiedTextWithANulReachesOtherProgramsWhole) {
             copied = clipboardBytes();
             return copied == text;
         });
-    steps.within(10).runProgram();
+    // The steps' own wait (60 s without a step done): a copy reaches the clipboard in a moment, but
+    // a slow, busy machine may take longer than 10 s to start the program and open the file.
+    steps.runProgram();
     EXPECT_TRUE(copied == text) << copied.size() << " bytes: " << copied;
 }
 

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -92,6 +93,7 @@ void expectEndsOnSigtermWhile(UserSteps& steps, const std::function<bool()>& ask
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *signalled);
     EXPECT_FALSE(outlasted) << "the program was still running " << kPatience.count() << " s after SIGTERM";
     EXPECT_LT(took, kPatience);
+    std::printf("the program ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
     const std::string last = traceLog.lastRecord();
     EXPECT_NE(last.find(R"("name":"runtime.done")"), std::string::npos) << last;
 }

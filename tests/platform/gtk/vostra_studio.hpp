@@ -432,8 +432,9 @@ inline bool pressKeys(const std::vector<std::pair<guint, guint>>& keys, guint32 
 // Types a path into the Open dialog once it shows (it runs a main loop of its own, in which this
 // looks for it) as a user does: Ctrl+L, and once the location field has the keyboard, the path
 // over what it holds and Return; again while the dialog stays past the time it takes to answer
-// (keys typed while it answers go on to the document once it has). A dialog still there ten
-// seconds after it showed is cancelled, so that a test never waits for it for ever. However long
+// (keys typed while it answers go on to the document once it has). A dialog still there thirty
+// seconds after it showed (a dialog answers within a second, a slow, busy machine's within a few)
+// is cancelled, so that a test never waits for it for ever. However long
 // the dialog takes to come, this waits for it while the program's run goes on, and never acts in
 // a later one.
 inline void typeIntoOpenDialogWhenShown(const std::filesystem::path& path) {
@@ -473,7 +474,7 @@ inline void typeIntoOpenDialogWhenShown(const std::filesystem::path& path) {
                 deliverKey(window, GDK_KEY_Return, 0);
                 waiting->typed = waiting->typedThisTry = true;
             }
-            if (ready && waiting->shown > 200) gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
+            if (ready && waiting->shown > 600) gtk_dialog_response(dialog, GTK_RESPONSE_CANCEL);
             if ((waiting->typed && !ready) || program == nullptr) {
                 g_weak_ref_clear(&waiting->program);
                 delete waiting;

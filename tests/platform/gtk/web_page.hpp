@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "gtk_waits.hpp"
 #include "platform/standin/gtk/gtk.hpp"
 #include "screen_input.hpp"
 
@@ -83,11 +84,11 @@ inline bool pumpUntil(const std::function<bool()>& done, std::chrono::steady_clo
 }
 
 // The string value of `script` evaluated in the page, waited for on the main loop; empty on
-// failure or after ten seconds.
+// failure or after kWaitLimit (a page answers in milliseconds, a busy one in a second or so).
 inline std::string evaluateNow(WebKitWebView* view, const std::string& script) {
     auto answer = std::make_shared<std::pair<bool, std::string>>();
     evaluate(view, script.c_str(), [answer](const std::string& text) { *answer = {true, text}; });
-    pumpUntil([&] { return answer->first; }, std::chrono::seconds(10));
+    pumpUntil([&] { return answer->first; }, kWaitLimit);
     return answer->second;
 }
 

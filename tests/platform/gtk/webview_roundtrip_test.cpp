@@ -76,10 +76,12 @@ TEST_F(GtkWebView, APageCompletesRoundTripsAndIsRefusedWhatItMustNotHave) {
     bool resized = false;
     std::string results;
     std::size_t colours = 0;
+    // Polls of 50 ms, a minute's worth at least (late on a busy machine): the test takes some 3 s,
+    // 12 s on two cores kept busy by eighteen other programs; all of it only when it never ends.
     int polls = 0;
     every(50, [&] {
         WebKitWebView* view = mainWebView();
-        if (view == nullptr || ++polls > 400) {
+        if (view == nullptr || ++polls > 1200) {
             kelvo_appkit_stop(host);
             return false;
         }
