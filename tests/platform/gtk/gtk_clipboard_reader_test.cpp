@@ -620,7 +620,9 @@ TEST(GtkSerialClipboardReader, ReadsEndAsTheOwnerAnswersWhileTheLoopRuns) {
             EXPECT_LT(outcome.seconds, answerWait + 3) << line;
             EXPECT_GT(outcome.ticks, 4 * answerWait) << line << ": the loop stood still while the read waited";
         } else if (end == "quit") {
-            EXPECT_LT(outcome.seconds, 1.5) << line;
+            // SIGTERM comes 0.3 s after the read began and ends it at once; a read that went on
+            // waiting for the silent owner would end only at the answer wait.
+            EXPECT_LT(outcome.seconds, answerWait / 2) << line;
             EXPECT_GT(outcome.ticks, 0) << line;
         } else if (end == "too_slow") {
             EXPECT_GT(outcome.seconds, bound - 0.1) << line;
@@ -636,6 +638,9 @@ TEST(GtkSerialClipboardReader, ReadsEndAsTheOwnerAnswersWhileTheLoopRuns) {
             EXPECT_GT(outcome.finishing, endBound - 0.1) << line;
             EXPECT_LT(outcome.finishing, endBound + 3) << line;
         } else if (row.cells[0] == "finished") {
+            // The owner's last pieces come at its own pace (0.4 s at most in these rows) and the
+            // finish returns with the last: a slower machine adds only their round trips. A finish
+            // that waited out its bound would take all of it.
             EXPECT_LT(outcome.finishing, endBound) << line;
         }
     }
@@ -827,7 +832,7 @@ TEST(GtkSerialClipboardClaims, AClaimStandsAgainstEveryCopyBeforeItsMarkAndNoneA
     const double claimWait = static_cast<double>(standin::kClipboardClaimWaitNs) / 1e9;
     for (const double seconds : waited) {
         EXPECT_GT(seconds, claimWait - 0.5);
-        EXPECT_LT(seconds, claimWait + 2);
+        EXPECT_LT(seconds, 1.5 * claimWait);
     }
     EXPECT_EQ(answered, (std::vector<int>{0, 1, 2}));
     clipboard.dropClaim(self, claim);
@@ -979,15 +984,16 @@ std::size_t memoryBytes() {
 #endif
 }
 
-// Another program that asks this process for the clipboard's TARGETS as fast as it can, for
-// `length`, from one window, reading nothing meanwhile; then it takes what came back and writes to
-// `answers` how many of the requests were answered with the targets. A fork of this process.
+// Another program that asks this process for the clipboard's TARGETS as fast as it can, from one
+// window, reading nothing meanwhile, until `stop` can be read (for `length` at most); then it takes
+// what came back and writes to `answers` how many of the requests were answered with the targets.
+// A fork of this process.
 // Instrumented, this process takes each event many times as long as the display server takes to
 // make it (each allocation of the event reads where it was made from the unwind tables, some 12 µs
 // in all): the flood keeps to 40,000 requests a second, several hundred times what is answered,
 // which this process drops as fast as they come on a slower machine too. (Faster, the requests it
 // is behind on grow all through the flood, and so do the other programs' waits.)
-pid_t flooder(std::chrono::milliseconds length, int answers) {
+pid_t flooder(std::chrono::milliseconds length, int answers, int stop) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
     Display* display = XOpenDisplay(nullptr);
@@ -1000,7 +1006,8 @@ pid_t flooder(std::chrono::milliseconds length, int answers) {
     for (unsigned long asked = 1;; ++asked) {
         XConvertSelection(display, clipboard, targets, property, window, CurrentTime);
         if (asked % 1024 != 0) continue;
-        if (Clock::now() > begun + length) break;
+        pollfd stopped{stop, POLLIN, 0};
+        if (Clock::now() > begun + length || ::poll(&stopped, 1, 0) > 0) break;
         if (kInstrumented) std::this_thread::sleep_until(begun + asked * 25us);
     }
     XSync(display, False);
@@ -1039,17 +1046,23 @@ TEST(GtkSerialClipboardOwner, AFloodOfRequestsHoldsNeitherMemoryNorOtherReadersN
             limit);
     };
     int answers[2] = {-1, -1};
+    int stop[2] = {-1, -1};
     ASSERT_EQ(::pipe(answers), 0);
+    ASSERT_EQ(::pipe(stop), 0);
     const Clock::time_point start = Clock::now();
-    const pid_t flood = flooder(6s, answers[1]);
+    // It floods until the readers were answered and the end is done (a minute at most): each must
+    // be, while it floods.
+    const pid_t flood = flooder(60s, answers[1], stop[0]);
     ::close(answers[1]);
+    ::close(stop[0]);
+    const auto flooding = [&] { return ::waitpid(flood, nullptr, WNOHANG) == 0; };
     pumpFor([] { return false; }, 1s);
 
     Clock::time_point asked = Clock::now();
     Child reader({"xclip", "-selection", "clipboard", "-o"}, std::nullopt);
     EXPECT_TRUE(pumpFor([&] { return reader.ended(); }, 30s));
     const double answered = std::chrono::duration<double>(Clock::now() - asked).count();
-    EXPECT_LT(answered, 5.0) << "a reader was answered only after the flood";
+    EXPECT_TRUE(flooding()) << "a reader was answered only after the flood";
     EXPECT_TRUE(reader.output(1s) == text);
 
     // A text that comes a moment after the copy took the clipboard.
@@ -1061,7 +1074,7 @@ TEST(GtkSerialClipboardOwner, AFloodOfRequestsHoldsNeitherMemoryNorOtherReadersN
     EXPECT_TRUE(clipboard.fillClaim(self, claim, "came later"));
     EXPECT_TRUE(pumpFor([&] { return waiting.ended(); }, 30s));
     const double waited = std::chrono::duration<double>(Clock::now() - asked).count();
-    EXPECT_LT(waited, 5.0) << "a reader of a text that came later was answered only after the flood";
+    EXPECT_TRUE(flooding()) << "a reader of a text that came later was answered only after the flood";
     EXPECT_EQ(waiting.output(1s), "came later");
 
     pumpFor([] { return false; }, std::max(Clock::duration(0), start + 4s - Clock::now()));
@@ -1072,15 +1085,20 @@ TEST(GtkSerialClipboardOwner, AFloodOfRequestsHoldsNeitherMemoryNorOtherReadersN
     gtk().loop.finish(self);
     const double finishing = std::chrono::duration<double>(Clock::now() - ending).count();
     EXPECT_LT(finishing, static_cast<double>(standin::kTransfersEndWaitNs) / 1e9 + 1.5);
+    EXPECT_TRUE(flooding()) << "the end was done only after the flood";
+    EXPECT_EQ(::write(stop[1], "", 1), 1);
+    ::close(stop[1]);
+    const double flooded = std::chrono::duration<double>(Clock::now() - start).count();
 
-    // Within its budget: 256 at once, then 256 a second; the rest refused.
+    // Within its budget: 256 at once, then 256 a second; as many refused, the rest dropped.
     long flooderAnswered = -1;
     EXPECT_TRUE(pumpUntil([&] { return ::waitpid(flood, nullptr, WNOHANG) == flood; }, 30s));
     EXPECT_EQ(::read(answers[0], &flooderAnswered, sizeof flooderAnswered),
               static_cast<ssize_t>(sizeof flooderAnswered));
     ::close(answers[0]);
     EXPECT_GE(flooderAnswered, 256);
-    EXPECT_LT(flooderAnswered, 256 + 256 * 8) << "the flooding program was answered beyond its budget";
+    EXPECT_LT(flooderAnswered, 256 + static_cast<long>(256 * (flooded + 1)))
+        << "the flooding program was answered beyond its budget";
     std::printf(
         "flood: memory grew %.1f MB, a reader answered after %.2f s, a waiting one after %.2f s, the end "
         "took %.2f s, the flooding program was answered %ld times\n",
