@@ -158,18 +158,20 @@
   // goes to the document once the command has ended, with the command's other keys.
   //
   // A question takes the keys that work it (Return and Space press its focused button, Tab with or
-  // without Shift or Ctrl moves the keyboard) and the shortcuts that act on whatever has the
-  // keyboard (Select All, Copy, Cut, Paste: nothing on a button). Any other key typed at it, a
-  // character, a caret or deletion key, or the key of a command (New, Open, Save, Save As), waits
-  // with the keys typed before it and reaches the document in its turn: nothing typed for the
-  // document is lost to the question however late it shows, and a command typed at it runs after
-  // the keys typed before it, as it would had the question not been there.
+  // without Shift or Ctrl moves the keyboard) and the Edit menu's keys (Select All, Copy, Cut,
+  // Paste, Undo, Redo), which act on whatever has the keyboard: nothing on a button. Any other key
+  // typed at it, a character, a caret or deletion key (Ctrl+Home and Ctrl+Left too), or the key of
+  // a command (New, Open, Save, Save As), waits with the keys typed before it and reaches the
+  // document in its turn: nothing typed for the document is lost to the question however late it
+  // shows, and a command typed at it runs after the keys typed before it, as it would had the
+  // question not been there.
   let questionShownAt = null;
   let questionsAsked = 0;
+  const EDIT_MENU_LETTERS = ["a", "c", "x", "v", "z"];
   function worksQuestion(event) {
     if (event.altKey || event.metaKey) return false;
     if (isTab(event)) return true;
-    if (event.ctrlKey) return !["n", "o", "s"].includes(event.key.toLowerCase());
+    if (event.ctrlKey) return EDIT_MENU_LETTERS.includes(event.key.toLowerCase());
     return event.key === "Enter" || event.key === " ";
   }
 
@@ -762,6 +764,19 @@
     if (now !== null) keptSelection = now;
     control.focus();
   }
+  // The selection leaves the text with the keyboard (kept, it comes back with the focus, as it was
+  // where it did not move meanwhile or the one kept is gone): the web view types a letter, a caret
+  // key or Select All into the editable text that holds the selection, whatever has the keyboard,
+  // and gives that text the keyboard. It takes the selection out itself as the keyboard moves on,
+  // unless the last click was on a button (a question's answer, say): then the letters typed at
+  // the link that Shift+Tab went to landed in the text.
+  const inText = (kept) => kept.every((part) => typeof part === "number" || (part.isConnected && editor.contains(part)));
+  document.addEventListener("focusin", (event) => {
+    const now = editorSelection();
+    if (event.target === editor || now === null) return;
+    if (!movedWhileAway || keptSelection === null || !inText(keptSelection)) keptSelection = now;
+    getSelection().removeAllRanges();
+  });
   editor.addEventListener("focus", () => {
     const selection = getSelection();
     const kept = keptSelection;
@@ -769,7 +784,7 @@
     // A click into the text places the caret itself.
     const givenBack = !inEditor || (movedWhileAway && !pointerPressed);
     movedWhileAway = false;
-    if (givenBack && kept !== null && kept.every((part) => typeof part === "number" || (part.isConnected && editor.contains(part)))) {
+    if (givenBack && kept !== null && inText(kept)) {
       layout.select(...kept);
     }
     keepCaretInText();
