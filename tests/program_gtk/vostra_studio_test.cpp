@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <spawn.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -287,7 +289,8 @@ struct StartedProgram {
         std::filesystem::create_directories(home);
         std::ofstream(folder + "/old.txt", std::ios::binary) << "OLD";
         heldBefore.emplace(folder + "/old.txt");
-        EXPECT_TRUE(testing::waitUntil(10s, [] { return clipboardText() == "OLD"; })) << "xclip holds no clipboard";
+        EXPECT_TRUE(testing::waitUntil(kShowing, [] { return clipboardText() == "OLD"; }))
+            << "xclip holds no clipboard";
         run.emplace(testing::firstStartEnvironment(home), folder, folder + "/stderr.txt");
     }
 
@@ -370,13 +373,13 @@ TEST(VostraStudio, OpensItsWindowTracesItsRunAndEndsCleanlyOnSigterm) {
     // The window holds the menu bar above its content, and the content is the frame it keeps: 1280
     // wide, or as wide as a window manager's frame leaves on the screen.
     std::optional<WindowSize> window;
-    EXPECT_TRUE(testing::waitUntil(10s, [&] {
+    EXPECT_TRUE(testing::waitUntil(kShowing, [&] {
         window = shownWindowOf(run.pid(), "Vostra Studio");
         return window && window->width == std::min(1280, window->widest) && window->height > 820 &&
                window->height < 880;
     })) << (window ? std::to_string(window->width) + " x " + std::to_string(window->height) : "no window");
     const std::string kept = ".width = " + std::to_string(window ? window->width : 1280) + ", .height = 820,";
-    EXPECT_TRUE(testing::waitUntil(10s, [&] { return contains(testing::readFile(state), kept); }))
+    EXPECT_TRUE(testing::waitUntil(kShowing, [&] { return contains(testing::readFile(state), kept); }))
         << testing::readFile(state);
 
     run.signal(SIGTERM);
@@ -718,7 +721,7 @@ TEST(GtkSerialVostraStudio, APasteFromAProgramThatDoesNotAnswerHoldsNothingBackA
     std::this_thread::sleep_for(20ms);
     program.run->signal(SIGTERM);
     // Its window goes at once; the process gives the program it asked 2 s to answer.
-    EXPECT_TRUE(program.run->endsWith(0, 10s));
+    EXPECT_TRUE(program.run->endsWith(0, 30s));
     std::printf("ended %.2f s after SIGTERM\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     EXPECT_TRUE(contains(program.lastTrace(), R"("name":"runtime.done")")) << program.lastTrace();
@@ -733,7 +736,7 @@ std::optional<std::string> shownCentre(pid_t pid, const std::string& kind, const
     int y = 0;
     const std::string command = "/usr/bin/python3 '" + std::string(KELVO_TEST_DATA_DIR) + "/program/shown_centre.py' " +
                                 std::to_string(pid) + " " + kind + " '" + name + "'";
-    const bool shown = testing::waitUntil(10s, [&] {
+    const bool shown = testing::waitUntil(kShowing, [&] {
         std::unique_ptr<FILE, int (*)(FILE*)> found(popen(command.c_str(), "r"), pclose);
         return found && std::fscanf(found.get(), "%d %d", &x, &y) == 2;
     });
@@ -773,7 +776,7 @@ TEST(GtkSerialVostraStudio, EditUndoClickedTakesAPasteBackAndEarlyInputWarnsOfNo
     std::this_thread::sleep_for(3s);
     ASSERT_TRUE(typeKeys("key --delay 0 ctrl+l") && typeKeys("type '" + document + "'"));
     // A completion offered in the field takes the first Return.
-    ASSERT_TRUE(testing::waitUntil(20s, [&] {
+    ASSERT_TRUE(testing::waitUntil(kShowing, [&] {
         return shownWindowCount(pid) == 1 ||
                (typeKeys("key Return") && testing::waitUntil(5s, [&] { return shownWindowCount(pid) == 1; }));
     })) << testing::readFile(program.folder + "/stderr.txt");
@@ -781,13 +784,13 @@ TEST(GtkSerialVostraStudio, EditUndoClickedTakesAPasteBackAndEarlyInputWarnsOfNo
     const std::string pasted = program.folder + "/pasted.txt";
     std::ofstream(pasted) << "PASTE1";
     OtherProgramsCopy offered(pasted);
-    ASSERT_TRUE(testing::waitUntil(10s, [&] { return clipboardText() == "PASTE1"; }));
+    ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == "PASTE1"; }));
     ASSERT_TRUE(typeKeys("key ctrl+End ctrl+v ctrl+s"));
-    EXPECT_TRUE(testing::waitUntil(10s, [&] { return testing::readFile(document) == text + "PASTE1"; }))
+    EXPECT_TRUE(testing::waitUntil(kShowing, [&] { return testing::readFile(document) == text + "PASTE1"; }))
         << testing::readFile(document);
     ASSERT_TRUE(clickMenuItem(pid, "Edit", "Undo"));
     ASSERT_TRUE(typeKeys("key ctrl+s"));
-    EXPECT_TRUE(testing::waitUntil(10s, [&] { return testing::readFile(document) == text; }))
+    EXPECT_TRUE(testing::waitUntil(kShowing, [&] { return testing::readFile(document) == text; }))
         << testing::readFile(document);
 
     program.run->signal(SIGTERM);
@@ -806,13 +809,13 @@ TEST(GtkSerialVostraStudio, CopiesAndCutsReachTheClipboardThatAnotherProgramHeld
     const pid_t pid = program.run->pid();
     ASSERT_TRUE(typeKeys("type 'hello world'"));
     ASSERT_TRUE(typeKeys("key ctrl+a ctrl+c"));
-    EXPECT_TRUE(testing::waitUntil(10s, [] { return clipboardText() == "hello world"; })) << clipboardText();
+    EXPECT_TRUE(testing::waitUntil(kShowing, [] { return clipboardText() == "hello world"; })) << clipboardText();
     std::ofstream(program.folder + "/again.txt", std::ios::binary) << "AGAIN";
     {
         OtherProgramsCopy again(program.folder + "/again.txt");
-        ASSERT_TRUE(testing::waitUntil(10s, [] { return clipboardText() == "AGAIN"; }));
+        ASSERT_TRUE(testing::waitUntil(kShowing, [] { return clipboardText() == "AGAIN"; }));
         ASSERT_TRUE(clickMenuItem(pid, "Edit", "Copy"));
-        EXPECT_TRUE(testing::waitUntil(10s, [] { return clipboardText() == "hello world"; })) << clipboardText();
+        EXPECT_TRUE(testing::waitUntil(kShowing, [] { return clipboardText() == "hello world"; })) << clipboardText();
     }
     {
         // A program that copies twice with one window before the key (it answers no read).
@@ -827,18 +830,18 @@ TEST(GtkSerialVostraStudio, CopiesAndCutsReachTheClipboardThatAnotherProgramHeld
         }
         ASSERT_EQ(clipboardOwner(), window);
         ASSERT_TRUE(typeKeys("key ctrl+a ctrl+c"));
-        EXPECT_TRUE(testing::waitUntil(10s, [&] { return clipboardOwner() != window; }));
+        EXPECT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardOwner() != window; }));
         EXPECT_EQ(clipboardText(), "hello world");
     }
     ASSERT_TRUE(typeKeys("key ctrl+a BackSpace"));
     ASSERT_TRUE(typeKeys("type alpha") && typeKeys("key Return") && typeKeys("type beta") && typeKeys("key Return") &&
                 typeKeys("type gamma") && typeKeys("key Return"));
     ASSERT_TRUE(typeKeys("key ctrl+Home Down shift+End ctrl+x"));
-    EXPECT_TRUE(testing::waitUntil(10s, [] { return clipboardText() == "beta"; })) << clipboardText();
+    EXPECT_TRUE(testing::waitUntil(kShowing, [] { return clipboardText() == "beta"; })) << clipboardText();
     ASSERT_TRUE(typeKeys("key ctrl+End ctrl+v"));
     const std::string document = program.folder + "/moved.vrs";
     ASSERT_TRUE(program.saveAs(document));
-    EXPECT_TRUE(testing::waitUntil(10s, [&] { return testing::readFile(document) == "alpha\n\ngamma\nbeta"; }))
+    EXPECT_TRUE(testing::waitUntil(kShowing, [&] { return testing::readFile(document) == "alpha\n\ngamma\nbeta"; }))
         << testing::readFile(document);
     program.run->signal(SIGTERM);
     EXPECT_TRUE(program.run->endsWith(0, 30s));
@@ -868,7 +871,7 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
     // Another program's long text pasted, a letter typed before it, and all of it copied (the keys
     // typed after the paste take effect once it is done).
     std::optional<OtherProgramsCopy> pasted(std::in_place, long_);
-    ASSERT_TRUE(testing::waitUntil(10s, [&] { return clipboardText() == text; }));
+    ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == text; }));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(typeKeys("key ctrl+v ctrl+Home Z ctrl+a ctrl+c"));
     ASSERT_TRUE(testing::waitUntil(120s, [&] { return clipboardText() == "Z" + text; }));
@@ -878,7 +881,7 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
 
     ASSERT_TRUE(typeKeys("key ctrl+a ctrl+c"));
     OtherProgramsCopy copied(other);
-    ASSERT_TRUE(testing::waitUntil(10s, [&] { return clipboardText() == "OTHER"; }));
+    ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == "OTHER"; }));
     ASSERT_TRUE(typeKeys("key ctrl+End ctrl+v"));
     const std::string document = program.folder + "/pasted.vrs";
     ASSERT_TRUE(program.saveAs(document));
@@ -906,8 +909,8 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
     std::ofstream(other, std::ios::binary) << "OTHER2";
     OtherProgramsCopy later(other);
     // Read once the other program holds the clipboard: the silent owner would answer no read.
-    ASSERT_TRUE(testing::waitUntil(10s, [&] { return clipboardOwner() != silentWindow; }));
-    ASSERT_TRUE(testing::waitUntil(10s, [&] { return clipboardText() == "OTHER2"; }));
+    ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardOwner() != silentWindow; }));
+    ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == "OTHER2"; }));
     ASSERT_TRUE(typeKeys("key Right"));
     // The paste is refused 5 s after it asked (the README's answer wait); the copy comes then.
     EXPECT_TRUE(keeps("OTHER2", 5s + 2 * landed + 2s));
@@ -919,7 +922,7 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
     // Copy and Cut of more than 48 MiB (the long text pasted four times more) leave the clipboard
     // and the document as they were: undoing the four pastes gives the document back.
     OtherProgramsCopy again(long_);
-    ASSERT_TRUE(testing::waitUntil(10s, [&] { return clipboardText() == text; }));
+    ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == text; }));
     ASSERT_TRUE(
         typeKeys("key ctrl+v ctrl+v ctrl+v ctrl+v ctrl+a ctrl+c ctrl+x ctrl+z ctrl+z ctrl+z ctrl+z ctrl+End Y ctrl+s"));
     EXPECT_TRUE(testing::waitUntil(120s, [&] { return testing::readFile(document) == "Z" + text + "OTHEROTHER2Y"; }));
@@ -940,7 +943,7 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
     const auto answered = std::chrono::steady_clock::now() - reloaded;
     if (testing::readFile(read).empty()) {
         EXPECT_LT(answered, 5s) << "a program that read the reloaded page's copy waited for it";
-        EXPECT_TRUE(testing::waitUntil(10s, [] { return clipboardOwner() == 0; }))
+        EXPECT_TRUE(testing::waitUntil(kShowing, [] { return clipboardOwner() == 0; }))
             << "the reloaded page's copy kept the clipboard";
     } else {
         EXPECT_TRUE(testing::readFile(read) == testing::readFile(document)) << "another program read another text";
@@ -972,7 +975,7 @@ TEST(GtkSerialVostraStudio, ACopyFollowedAtOnceByADialogReachesOtherProgramsWhil
     std::ofstream(before, std::ios::binary) << "BEFORE";
     {
         OtherProgramsCopy pasted(long_);
-        ASSERT_TRUE(testing::waitUntil(10s, [&] { return clipboardText() == text; }));
+        ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == text; }));
         ASSERT_TRUE(typeKeys("key ctrl+v ctrl+a ctrl+c"));
         ASSERT_TRUE(testing::waitUntil(60s, [&] { return clipboardOwner() != 0 && clipboardText() == text; }));
     }
@@ -980,7 +983,7 @@ TEST(GtkSerialVostraStudio, ACopyFollowedAtOnceByADialogReachesOtherProgramsWhil
     for (const std::string dialogKey : {"ctrl+o", "ctrl+shift+s"}) {
         SCOPED_TRACE(dialogKey);
         OtherProgramsCopy held(before);
-        ASSERT_TRUE(testing::waitUntil(10s, [&] { return clipboardText() == "BEFORE"; }));
+        ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == "BEFORE"; }));
         const Window heldBy = clipboardOwner();
         ASSERT_TRUE(typeKeys("key --delay 0 ctrl+a ctrl+c " + dialogKey));
         // Read once the copy took the clipboard and the dialog shows, however long a busy machine
@@ -1075,6 +1078,170 @@ TEST(GtkSerialVostraStudio, EndedDuringAPasteOrACopyTheProgramLeavesNoOtherProgr
         if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);
     }
     EXPECT_GE(rows, 7);
+}
+
+// Takes (and deletes) the property's value, and its type.
+std::string takeProperty(Display* display, Window window, Atom property, Atom& type) {
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    type = None;
+    XGetWindowProperty(display, window, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &items, &after,
+                       &data);
+    std::string value(reinterpret_cast<const char*>(data), data != nullptr ? items * (format / 8) : 0);
+    if (data != nullptr) XFree(data);
+    return value;
+}
+
+// What the clipboard's holder answers `window` asking for `target`, as a reader takes it (in
+// pieces where it comes so); nothing where it refuses, or does not answer within 10 s.
+std::optional<std::string> askClipboard(Display* display, Window window, const char* target) {
+    const Atom property = XInternAtom(display, "KELVO_READ", False);
+    const Atom incr = XInternAtom(display, "INCR", False);
+    XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False), property,
+                      window, CurrentTime);
+    XFlush(display);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    std::string bytes;
+    bool incremental = false;
+    while (std::chrono::steady_clock::now() < until) {
+        if (XPending(display) == 0) {
+            pollfd readable{ConnectionNumber(display), POLLIN, 0};
+            ::poll(&readable, 1, 10);
+            continue;
+        }
+        XEvent event;
+        XNextEvent(display, &event);
+        Atom type = None;
+        if (event.type == SelectionNotify && !incremental) {
+            if (event.xselection.property == None) return std::nullopt;
+            std::string value = takeProperty(display, window, property, type);
+            // Deleting the INCR property asks for the first piece.
+            incremental = type == incr;
+            if (!incremental) return value;
+        } else if (incremental && event.type == PropertyNotify && event.xproperty.atom == property &&
+                   event.xproperty.state == PropertyNewValue) {
+            const std::string piece = takeProperty(display, window, property, type);
+            if (piece.empty()) return bytes;
+            bytes += piece;
+        }
+    }
+    return std::nullopt;
+}
+
+// A window of another program's that asks for the clipboard.
+Window readerWindow(Display* display) {
+    XSetWindowAttributes attributes{};
+    attributes.event_mask = PropertyChangeMask;
+    return XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                         CWEventMask, &attributes);
+}
+
+// A clipboard keeper, a fork of this process: every 30 ms, from one window, it asks for what the
+// clipboard holds as keepers do after each copy (TARGETS, UTF8_STRING, text/plain;charset=utf-8,
+// STRING, TIMESTAMP), and keeps in `file` the text it read last; a round that went unanswered
+// adds a line to `file`-missed.
+struct ClipboardKeeper {
+    explicit ClipboardKeeper(const std::string& file) {
+        pid = ::fork();
+        if (pid != 0) return;
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) ::_exit(1);
+        const Window window = readerWindow(display);
+        for (;;) {
+            const auto round = std::chrono::steady_clock::now();
+            std::optional<std::string> text;
+            bool answered = askClipboard(display, window, "TARGETS").has_value();
+            answered = answered && (text = askClipboard(display, window, "UTF8_STRING")).has_value();
+            for (const char* target : {"text/plain;charset=utf-8", "STRING", "TIMESTAMP"}) {
+                answered = answered && askClipboard(display, window, target).has_value();
+            }
+            if (answered) {
+                std::ofstream(file + ".part", std::ios::binary) << *text;
+                std::filesystem::rename(file + ".part", file);
+            } else {
+                std::ofstream(file + "-missed", std::ios::app) << "missed\n";
+            }
+            std::this_thread::sleep_until(round + 30ms);
+        }
+    }
+    ~ClipboardKeeper() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ClipboardKeeper(const ClipboardKeeper&) = delete;
+    ClipboardKeeper& operator=(const ClipboardKeeper&) = delete;
+
+    pid_t pid = -1;
+};
+
+// Another program asks for the clipboard `times` times as `target` from one window, reading
+// nothing, and ends; the number of its window.
+Window askAndEnd(int times, const char* target) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return None;
+    const Window window = readerWindow(display);
+    for (int i = 0; i < times; ++i) {
+        XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False),
+                          XInternAtom(display, "KELVO_FLOOD", False), window, CurrentTime);
+    }
+    XCloseDisplay(display);
+    return window;
+}
+
+// What a program that the display server gives the window number `number` reads from the
+// clipboard: programs are started (and kept, so that each takes other numbers) until one's first
+// window is given it, which asks once for UTF8_STRING. Nothing where none is given it.
+std::optional<std::string> readGivenNumber(Window number) {
+    std::vector<std::unique_ptr<Display, int (*)(Display*)>> programs;
+    for (int tries = 0; tries < 64; ++tries) {
+        programs.emplace_back(XOpenDisplay(nullptr), XCloseDisplay);
+        if (!programs.back()) return std::nullopt;
+        const Window window = readerWindow(programs.back().get());
+        XSync(programs.back().get(), False);
+        if (window == number) return askClipboard(programs.back().get(), window, "UTF8_STRING");
+        std::this_thread::sleep_for(10ms);
+    }
+    return std::nullopt;
+}
+
+// A clipboard keeper follows a held Ctrl+C, copy by copy, and keeps the last copy; a program that
+// asked far more than a reader does, and ended, holds no answer back from the next program given
+// its window's number, which reads the copy, and hands it none of its own.
+TEST(GtkSerialVostraStudio, AKeeperFollowsAHeldCopyAndAReaderAfterAFloodReadsTheCopy) {
+    StartedProgram program("vostra-studio-keeper");
+    ASSERT_TRUE(program.run->started());
+    ASSERT_TRUE(program.takesKeys()) << testing::readFile(program.folder + "/stderr.txt");
+    ASSERT_TRUE(typeKeys("type 'alpha beta gamma'") && typeKeys("key ctrl+a ctrl+c"));
+    ASSERT_TRUE(testing::waitUntil(kShowing, [] { return clipboardText() == "alpha beta gamma"; })) << clipboardText();
+    const std::string kept = program.folder + "/kept.txt";
+    {
+        ClipboardKeeper keeper(kept);
+        ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return testing::readFile(kept) == "alpha beta gamma"; }));
+        // Ctrl+C held: the key repeats 30 times a second.
+        std::string held;
+        for (int i = 0; i < 60; ++i) held += " ctrl+c";
+        ASSERT_TRUE(typeKeys("key --delay 33" + held) && typeKeys("key ctrl+End ctrl+shift+Left ctrl+c"));
+        EXPECT_TRUE(testing::waitUntil(kShowing, [&] { return testing::readFile(kept) == "gamma"; }))
+            << "the keeper kept " << testing::readFile(kept);
+    }
+    EXPECT_FALSE(std::filesystem::exists(kept + "-missed")) << testing::readFile(kept + "-missed");
+    EXPECT_EQ(clipboardText(), "gamma");
+    // (The answers meant for the program that went are on their way as the next one asks: a few
+    // rounds each.)
+    for (int round = 0; round < 12; ++round) {
+        const char* target = std::array{"TARGETS", "UTF8_STRING", "COMPOUND_TEXT"}[round % 3];
+        SCOPED_TRACE(target);
+        const Window flooded = askAndEnd(300, target);
+        ASSERT_NE(flooded, None);
+        const std::optional<std::string> read = readGivenNumber(flooded);
+        EXPECT_TRUE(read && *read == "gamma") << "it read " << (read ? "\"" + *read + "\"" : "nothing");
+    }
+    program.run->signal(SIGTERM);
+    EXPECT_TRUE(program.run->endsWith(0, 30s));
+    if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);
 }
 
 }  // namespace

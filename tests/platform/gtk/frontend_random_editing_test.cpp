@@ -581,7 +581,7 @@ struct Program {
 
     std::string ask(const std::string& script) { return evaluateNow(view, script); }
 
-    bool waitFor(const std::string& condition, std::chrono::steady_clock::duration limit = std::chrono::seconds(20)) {
+    bool waitFor(const std::string& condition, std::chrono::steady_clock::duration limit = kWaitLimit) {
         const auto end = std::chrono::steady_clock::now() + limit;
         while (ask("String(" + condition + ")") != "true") {
             if (std::chrono::steady_clock::now() > end) return false;
@@ -600,7 +600,7 @@ struct Program {
     bool press(const std::vector<std::pair<guint, guint>>& presses) {
         pressKeys(presses);
         keys += static_cast<int>(presses.size());
-        return waitFor("keysSeen >= " + std::to_string(keys), std::chrono::seconds(10));
+        return waitFor("keysSeen >= " + std::to_string(keys), kWaitLimit);
     }
 };
 

@@ -10,6 +10,15 @@
 // every event the socket holds whenever Xlib flushes or waits for a reply, and never gives its
 // memory back, is never used.
 //
+// An answer to another program goes to the window its request names, by number; the server gives
+// the number of a window that went to a window another program makes after it, and an answer on its
+// way as one program ends and the next begins would reach the next. So the answers (and the pieces
+// of long ones) go while the server serves no other program (a grab, for the part of a turn that
+// sends them): first every event the server sent before is read, the goings of requestors among
+// them noted and their requests dropped, and no window goes, nor is made, until the answers are
+// sent. Nothing else is done meanwhile (what a read's end runs may wait for the server), and what
+// the socket holds is taken in before, as the other programs go on, so that the grab is short.
+//
 // The source is fair to the rest of the loop: each turn handles a bounded number of events, sends
 // a bounded number of bytes of text and drops a bounded number, and when more wait it rests until
 // the loop's other ready sources, those of lower priority too (the host's tasks and timers,
@@ -81,11 +90,6 @@ void endTransfers(GtkSelectionConnection& connection) {
     endDrains(connection);
 }
 
-// Whether the server's sequence number `sequence` comes before `since` (they wrap around).
-bool sequenceBefore(unsigned long sequence, std::uint32_t since) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(sequence) - since) < 0;
-}
-
 bool wanted(const GtkSelectionConnection& connection, const XEvent& event) {
     // A request held was admitted when it was taken.
     return event.type == SelectionRequest || ownerWants(connection, event) || readWants(connection, event);
@@ -122,18 +126,6 @@ void popHeld(GtkSelectionConnection& connection) {
     connection.held.pop_front();
 }
 
-// Whether the request can be answered in the source's turn `turn`: a question asked after it came
-// was answered in that turn, so that its window's going, were it gone, has been read.
-bool settledFor(const GtkSelectionConnection& connection, const XEvent& request, std::uint64_t turn) {
-    return connection.settledTurn == turn && sequenceBefore(request.xselectionrequest.serial, connection.settledAt);
-}
-
-// The front event is a request that waits for the answer to a question on its way.
-bool waitsForSettle(const GtkSelectionConnection& connection, std::uint64_t turn) {
-    return !connection.held.empty() && connection.held.front().event.type == SelectionRequest &&
-           !settledFor(connection, connection.held.front().event, turn) && connection.settling != 0;
-}
-
 // Takes events until one is held: from XCB's queue, and where `read`, from the socket when that
 // queue is empty. None when no more came, or when `dropped` reached kDropsPerTurn.
 Taken takeEvent(GtkSelectionConnection& connection, bool read, int& dropped) {
@@ -164,35 +156,34 @@ bool holdQueued(GtkSelectionConnection& connection, int& dropped) {
     return any;
 }
 
-// Whether the answer to the question on its way came (reading what the socket holds where it has
-// not), noting it as answered in the source's turn `turn`; every event read before it is held by
-// then, the goings among them noted.
-bool pollSettle(GtkSelectionConnection& connection, std::uint64_t turn) {
-    if (connection.settling == 0) return false;
-    void* reply = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    const int done = xcb_poll_for_reply(connection.xcb, connection.settling, &reply, &error);
-    std::free(reply);
-    std::free(error);
-    if (done == 0) return false;
-    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection.xcb)) holdEvent(connection, event);
-    connection.settledAt = std::exchange(connection.settling, 0);
-    connection.settledTurn = turn;
-    return true;
+// Keeps the display server from serving any other program, and reads every event it sent before:
+// the goings of requestors among them are noted (their requests dropped), and no window goes, nor
+// is made, until the grab ends. An answer sent to a requestor meanwhile reaches the window that
+// asked, not one of another program the server gave its number after it went.
+void grab(GtkSelectionConnection& connection) {
+    xcb_grab_server(connection.xcb);
+    std::free(awaitReply(connection, xcb_get_input_focus(connection.xcb).sequence));
+    connection.grabbed = true;
 }
 
-// Asks the question where none is on its way, and reads, as far as the socket holds them, the
-// events that come before its answer; whether the answer came in this turn.
-bool awaitSettle(GtkSelectionConnection& connection, int& dropped) {
-    if (connection.settling == 0) {
-        askSettle(connection);
-        xcb_flush(connection.xcb);
-    }
+// Takes in every event the socket holds, as the other programs go on, so that a grab after it has
+// little left to read (a program's end may have the server send hundreds of thousands); whether
+// none was left, before kDropsPerTurn were taken.
+bool takeAll(GtkSelectionConnection& connection, int& dropped) {
     while (dropped < kDropsPerTurn) {
-        if (pollSettle(connection, connection.turn)) return true;
-        if (!holdQueued(connection, dropped)) return false;
+        xcb_generic_event_t* event = xcb_poll_for_event(connection.xcb);
+        if (event == nullptr) return true;
+        holdEvent(connection, event);
+        ++dropped;
     }
     return false;
+}
+
+void ungrab(GtkSelectionConnection& connection) {
+    if (!connection.grabbed) return;
+    xcb_ungrab_server(connection.xcb);
+    xcb_flush(connection.xcb);
+    connection.grabbed = false;
 }
 
 gboolean prepareEvents(GSource* source, gint* timeout) {
@@ -202,16 +193,13 @@ gboolean prepareEvents(GSource* source, gint* timeout) {
     flush(connection);
     if (connection.resting) return FALSE;
     int dropped = 0;
-    if (takeEvent(connection, false, dropped) == Taken::none) return FALSE;
-    // A request that waits for the answer to a question waits for the socket, unless the answer
-    // came already (read with another reply); it counts for the turn about to come.
-    return !waitsForSettle(connection, connection.turn + 1) || pollSettle(connection, connection.turn + 1);
+    return takeEvent(connection, false, dropped) != Taken::none;
 }
 
 gboolean checkEvents(GSource* source) {
     GtkSelectionConnection& connection = *reinterpret_cast<EventSource*>(source)->connection;
     if (connection.resting) return FALSE;
-    return (!connection.held.empty() && !waitsForSettle(connection, connection.turn + 1)) ||
+    return !connection.held.empty() ||
            (connection.socket != nullptr && g_source_query_unix_fd(source, connection.socket) != 0);
 }
 
@@ -222,7 +210,6 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
     bool busy = false;
     bool more = false;
     connection.turnBytes = 0;
-    ++connection.turn;
     while (!more) {
         const Taken taken = takeEvent(connection, true, dropped);
         if (taken != Taken::held) {
@@ -236,14 +223,19 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
             ++dropped;
         } else if (handled == kEventsPerTurn || connection.turnBytes >= kBytesPerTurn) {
             more = busy = true;
-        } else if (front.type == SelectionRequest && !settledFor(connection, front, connection.turn)) {
-            // Its requestor's going may not have been read yet: the answer would go to whichever
-            // window the server gave its number next. The loop goes on meanwhile.
-            if (!awaitSettle(connection, dropped)) {
-                more = dropped >= kDropsPerTurn;
+        } else if (!connection.grabbed && sendsToRequestor(connection, front)) {
+            // Its requestor may have gone, the server given its window's number to another
+            // program's: the answer would go to that window. (What the grab read may have
+            // dropped it.)
+            if (!takeAll(connection, dropped)) {
+                more = true;
                 break;
             }
+            grab(connection);
         } else {
+            // The rest are handled as the other programs go on: a read's end, say, may have the
+            // program wait for them.
+            if (!sendsToRequestor(connection, front)) ungrab(connection);
             const GtkHeldEvent held = connection.held.front();
             popHeld(connection);
             ++handled;
@@ -257,6 +249,7 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
             holdQueued(connection, dropped);
         }
     }
+    ungrab(connection);
     connection.busyTurns = busy ? connection.busyTurns + 1 : 0;
     if (connection.busyTurns > kMostBusyTurns) {
         cutOff(connection);
@@ -328,8 +321,10 @@ void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event) {
     if (refused && connection.refusalsHeld >= kMostRefusalsHeld) return;
     if (connection.held.size() >= kMostHeld) {
         // Once cut off, there is nothing more to cut off until another transfer begins: what comes
-        // while so many are held is dropped for no more than its reading.
-        if (transfersGoOn(connection) || !connection.reads.empty()) cutOff(connection);
+        // while so many are held is dropped for no more than its reading. (Not while the server
+        // serves this program alone: a read cut off ends, and what its end runs may wait for the
+        // server.)
+        if ((transfersGoOn(connection) || !connection.reads.empty()) && !connection.grabbed) cutOff(connection);
         if (connection.held.size() >= kMostHeld || !wanted(connection, held)) return;
     }
     connection.held.push_back({held, refused});
@@ -347,21 +342,11 @@ void dropHeldRequestsOf(GtkSelectionConnection& connection, Window window) {
     });
 }
 
-void askSettle(GtkSelectionConnection& connection) {
-    if (connection.settling != 0) xcb_discard_reply(connection.xcb, connection.settling);
-    connection.settling = xcb_get_input_focus(connection.xcb).sequence;
-}
-
 void holdRequestsAgain(GtkSelectionConnection& connection, std::span<const XSelectionRequestEvent> requests,
                        bool refused) {
-    if (requests.empty()) return;
-    askSettle(connection);
-    // Answered once the question asked now was.
-    const unsigned long asked = connection.settling - 1;
     for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
         XEvent event{};
         event.xselectionrequest = *request;
-        event.xselectionrequest.serial = asked;
         connection.held.push_front({event, refused});
         countHeld(connection, event, 1);
         if (refused) ++connection.refusalsHeld;

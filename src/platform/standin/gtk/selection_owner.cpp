@@ -19,15 +19,16 @@
 // at once. No request can hold the loop, nor memory, past a bound: each requesting program has a
 // budget of requests, shared by its windows (a program that asks faster, broken or hostile, has the
 // requests past it refused, as many again, and those past them dropped), and the requests waiting
-// and the answers in pieces of one window, and of all of them, are bounded. Every request is answered unless its window
-// went: the server gives the number of a window that went to the next program's, so the goings of requestors are
-// watched (those of every window made on the root window, as requestors' windows mostly are, and of every requestor
-// window from its first request on), and before an answer goes the server is asked a question, by whose answer every
-// going before it has been told; the requests of a window that went are dropped, and the program given its numbers
-// starts with a whole budget. A request that another program sent as an event (which the server never makes of a
-// request) names a window that did not ask, and is dropped. A request that names a window of this connection as its
-// requestor, other than a read's own, is refused: the owner's window must never be watched, nor given up, for a
-// transfer.
+// and the answers in pieces of one window, and of all of them, are bounded. Every request is
+// answered unless its window went: the server gives the number of a window that went to the next
+// program's, so the goings of requestors are watched (those of every window made on the root
+// window, as requestors' windows mostly are, and of every requestor window from its first request
+// on), and answers go while the server serves no other program, once every going before was read
+// (selection_connection.cpp); the requests of a window that went are dropped, and the program
+// given its numbers starts with a whole budget. A request that another program sent as an event
+// (which the server never makes of a request) names a window that did not ask, and is dropped. A
+// request that names a window of this connection as its requestor, other than a read's own, is
+// refused: the owner's window must never be watched, nor given up, for a transfer.
 
 #include "platform/standin/gtk/selection_owner.hpp"
 
@@ -636,9 +637,14 @@ void ownerNoteGone(GtkSelectionConnection& connection, Window window) {
         }
     }
     forgetWindow(connection, window);
-    // Nobody is there to take the answers to its requests; a window given its number later must
-    // not get them.
+    // Nobody is there to take the answers to its requests, nor the pieces of an answer; a window
+    // given its number later must not get them.
     dropHeldRequestsOf(connection, window);
+    std::vector<GtkTextTransfer*> gone;
+    for (const auto& transfer : owner.transfers) {
+        if (transfer->requestor == window) gone.push_back(transfer.get());
+    }
+    for (GtkTextTransfer* transfer : gone) endTransfer(connection, *transfer);
     std::erase_if(owner.waiting, [&](const auto& waiting) {
         if (waiting->request.requestor != window) return false;
         stopSelectionTimer(waiting->timer);
@@ -648,6 +654,12 @@ void ownerNoteGone(GtkSelectionConnection& connection, Window window) {
 
 void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
     refuse(connection, request);
+}
+
+bool sendsToRequestor(const GtkSelectionConnection& connection, const XEvent& event) {
+    return event.type == SelectionRequest ||
+           (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
+            transferTo(connection, event.xproperty.window, event.xproperty.atom) != nullptr);
 }
 
 bool ownerWants(const GtkSelectionConnection& connection, const XEvent& event) {
@@ -662,8 +674,6 @@ bool ownerWants(const GtkSelectionConnection& connection, const XEvent& event) {
             return isStamp(connection, event) ||
                    (event.xproperty.state == PropertyDelete &&
                     transferTo(connection, event.xproperty.window, event.xproperty.atom) != nullptr);
-        case DestroyNotify:
-            return transfersTo(connection, event.xdestroywindow.window) > 0;
         default:
             return false;
     }
@@ -684,12 +694,6 @@ void handleOwnerEvent(GtkSelectionConnection& connection, const XEvent& event) {
         if (GtkTextTransfer* transfer = transferTo(connection, event.xproperty.window, event.xproperty.atom)) {
             sendPiece(connection, *transfer);
         }
-    } else if (event.type == DestroyNotify) {
-        std::vector<GtkTextTransfer*> gone;
-        for (const auto& transfer : owner.transfers) {
-            if (transfer->requestor == event.xdestroywindow.window) gone.push_back(transfer.get());
-        }
-        for (GtkTextTransfer* transfer : gone) endTransfer(connection, *transfer);
     }
 }
 

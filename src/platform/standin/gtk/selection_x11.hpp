@@ -187,15 +187,9 @@ struct GtkSelectionConnection {
     std::deque<GtkHeldEvent> held;
     std::size_t refusalsHeld = 0;                  // of them, requests past their programs' budgets
     std::unordered_map<Window, int> heldRequests;  // of them, the requests of each requestor window
-    // A question to the server (whose answer comes after every event the server sent before it
-    // took the question): the one on its way (0: none), and the last answered, with the source's
-    // turn it was read in. Every window that went before the server took it had its going read
-    // by then, so the requests that came before it are of windows that were still there (or were
-    // dropped); a request is answered only in the turn such a question's answer was read.
-    std::uint32_t settling = 0;
-    std::uint32_t settledAt = 0;
-    std::uint64_t settledTurn = 0;
-    std::uint64_t turn = 0;  // the source's turns, counted
+    // The display server serves no other program (for a part of the source's turn): every window
+    // that went before had its going read, and none goes or is made meanwhile.
+    bool grabbed = false;
     // The source's turns: resting lets the loop's other sources run before the next; `busyTurns`
     // counts the turns in a row that ended with work left; `turnBytes` the bytes of text the
     // owner sent this turn.
@@ -227,11 +221,12 @@ GtkAdmission admitRequest(GtkSelectionConnection& connection, const XSelectionRe
 void ownerNoteGone(GtkSelectionConnection& connection, Window window);
 // Refuses a request (one past its program's budget).
 void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request);
-// Asks the server the question (see GtkSelectionConnection::settling) anew.
-void askSettle(GtkSelectionConnection& connection);
+// Whether handling the event sends to a requestor window (an answer, or the next piece of one):
+// that is done only while the server serves no other program (see GtkSelectionConnection::grabbed).
+bool sendsToRequestor(const GtkSelectionConnection& connection, const XEvent& event);
 // Holds the requests again, before every event held, to be answered as they ask (or refused, with
-// `refused`) in the source's turn once a question asked now was answered: their windows may have
-// gone while they waited.
+// `refused`) in the source's turn, as every request is: their windows may have gone while they
+// waited.
 void holdRequestsAgain(GtkSelectionConnection& connection, std::span<const XSelectionRequestEvent> requests,
                        bool refused);
 // Drops the requests held of the window (it went: nobody is there to answer).
