@@ -1,9 +1,11 @@
 #pragma once
 
 // Runs the test program that takes the display's clipboard and never answers for it (a hung
-// program), or, given a text to trickle, sends it one byte every 4 s (announcing `announced` bytes
-// for the transfer when that is not 0), for as long as the record lives.
+// program: `asked()` waits until it was asked), or, given a text to trickle, sends it one byte
+// every 4 s (announcing `announced` bytes for the transfer when that is not 0), for as long as the
+// record lives.
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -39,10 +41,11 @@ public:
         for (ssize_t n; pid_ > 0 && got < 6 && (n = ::read(pipe[0], said + got, 6 - got)) > 0;) {
             got += static_cast<std::size_t>(n);
         }
-        ::close(pipe[0]);
+        said_ = pipe[0];
         owns_ = std::string(said, got) == "owner\n";
     }
     ~SilentClipboardOwner() {
+        ::close(said_);
         if (pid_ <= 0) return;
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
@@ -52,7 +55,21 @@ public:
 
     [[nodiscard]] bool owns() const { return owns_; }
 
+    // Waits until the silent owner was asked for the clipboard, for a minute at most: whether it was.
+    [[nodiscard]] bool asked() {
+        char said[6] = {};
+        std::size_t got = 0;
+        pollfd readable{said_, POLLIN, 0};
+        while (got < sizeof said && ::poll(&readable, 1, 60'000) == 1) {
+            const ssize_t n = ::read(said_, said + got, sizeof said - got);
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        return std::string(said, got) == "asked\n";
+    }
+
 private:
+    int said_ = -1;
     pid_t pid_ = -1;
     bool owns_ = false;
 };

@@ -22,9 +22,12 @@ function(expect_refused path reason)
   if(NOT printed STREQUAL "kelvo-canvas-lab: cannot automate through ${path}: ${reason}\n")
     message(FATAL_ERROR "kelvo-canvas-lab automate ${path} printed: ${printed}")
   endif()
-  # The lab would otherwise end only after a second without commands.
+  # The lab would otherwise end only after a second without commands, with status 0 and nothing
+  # said (the checks above). A refusal takes the lab's start and its reading of the tree: well under
+  # a second, a few on a busy machine running a sanitizer build; what takes longer waited for
+  # something.
   math(EXPR seconds "${ended} - ${started}")
-  if(seconds GREATER 3)
+  if(seconds GREATER 10)
     message(FATAL_ERROR "kelvo-canvas-lab automate ${path} took ${seconds} s to refuse the folder")
   endif()
 endfunction()

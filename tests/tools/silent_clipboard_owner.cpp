@@ -1,10 +1,11 @@
 // A program that takes the display's clipboard and never answers a request for it, as a program
-// that hangs does: it never reads its events. It prints "owner" once it holds the clipboard and
-// then waits until it is ended. Run as `silent_clipboard_owner trickle TEXT [BYTES]`, it answers
-// instead, as a program that takes its time does: it hands TEXT over as UTF8_STRING, incrementally
-// one byte every 4 s, to one requestor at a time, announcing BYTES (unsigned, below 2^32) as the
-// least the transfer brings, or nothing.
+// that hangs does: it reads its events and answers none. It prints "owner" once it holds the
+// clipboard and "asked" for every request for it, until it is ended. Run as
+// `silent_clipboard_owner trickle TEXT [BYTES]`, it answers instead, as a program that takes its
+// time does: it hands TEXT over as UTF8_STRING, incrementally one byte every 4 s, to one requestor
+// at a time, announcing BYTES (unsigned, below 2^32) as the least the transfer brings, or nothing.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -77,5 +78,14 @@ int main(int argc, char** argv) {
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "trickle") == 0) {
         trickle(display, argv[2], argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 0);
     }
-    for (;;) pause();
+    // Whoever started it may have stopped listening.
+    signal(SIGPIPE, SIG_IGN);
+    for (;;) {
+        XEvent event;
+        XNextEvent(display, &event);
+        if (event.type == SelectionRequest) {
+            std::puts("asked");
+            std::fflush(stdout);
+        }
+    }
 }

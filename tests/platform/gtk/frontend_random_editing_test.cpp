@@ -593,7 +593,7 @@ struct Program {
     // Waits until the page has painted a frame and run what it put off until then.
     void settle() {
         ask("window.settled = false, requestAnimationFrame(() => setTimeout(() => { settled = true; }, 0)), 'x'");
-        waitFor("settled", std::chrono::seconds(2));
+        waitFor("settled", kWaitLimit);
     }
 
     // Presses keys and waits until the page has handled them.

@@ -188,6 +188,9 @@ public:
         return now();
     }
 
+    // Whether the window of the transfer the owner sends went.
+    bool sawWindowGo() const { return !gone_.empty(); }
+
 private:
     Atom atom(const std::string& name) { return XInternAtom(display_, name.c_str(), False); }
 
@@ -307,7 +310,14 @@ private:
     // transfer ends with the empty one.
     void nextPiece() {
         if (row_.option("flood") > 0) {
-            if (flooder_ == 0) flood(requestor_, property_, type_);
+            // From then on the owner watches only for the window's going: the flood's events,
+            // handled on the loop the reader runs on, would otherwise hold the reader up, and tell
+            // of the going as late as this process gets to it.
+            if (flooder_ == 0) {
+                XSelectInput(display_, requestor_, StructureNotifyMask);
+                XSync(display_, False);
+                flood(requestor_, property_, type_);
+            }
             return;
         }
         if (row_.option("stall") > 0 && pieces_ == row_.option("stall")) return;
@@ -566,6 +576,11 @@ Outcome readFor(const Row& row) {
     gtk().loop.unwatchTerminate(gtk().self);
     for (standin::TimerId timer : timers) gtk().loop.cancelTimer(gtk().self, timer);
     if (kind == "finished") {
+        // A flood is cut off once it has outrun the reader for a while, however long that takes on
+        // a busy machine; the end comes after that, the flood still going.
+        if (owner && row.option("flood") > 0) {
+            EXPECT_TRUE(pumpUntil([&] { return owner->sawWindowGo(); }, 60s)) << row.line << ": the flood went on";
+        }
         const Clock::time_point ending = Clock::now();
         gtk().loop.finish(gtk().self);
         outcome.finishing = std::chrono::duration<double>(Clock::now() - ending).count();
@@ -630,7 +645,8 @@ TEST(GtkSerialClipboardReader, ReadsEndAsTheOwnerAnswersWhileTheLoopRuns) {
             EXPECT_GT(outcome.ticks, 4 * bound) << line << ": the loop stood still while the read waited";
         } else if (end != "-" && line.find("every=") == std::string::npos && line.find("late=") == std::string::npos &&
                    row.cells[1] != "xclip") {
-            EXPECT_LT(outcome.seconds, 3.0) << line;
+            // Before the answer wait, which a read that waited for an answer it never got takes.
+            EXPECT_LT(outcome.seconds, answerWait - 0.5) << line;
         }
         // The end waits for what the owner still sends, for its bound and no longer.
         const double endBound = static_cast<double>(standin::kTransfersEndWaitNs) / 1e9;
@@ -839,7 +855,7 @@ TEST(GtkSerialClipboardClaims, AClaimStandsAgainstEveryCopyBeforeItsMarkAndNoneA
 
     // A dialog shown while a reader waits for the claimed text runs a loop of its own: that reader,
     // and one that asks while the dialog shows, get the long text as soon as it comes, the dialog
-    // still open (it closes once both ended, or after 8 s).
+    // still open (it closes once both ended, or after 60 s: spent only when they never are).
     struct DialogRun {
         std::uint64_t claim = 0;
         std::string text;
@@ -880,7 +896,7 @@ TEST(GtkSerialClipboardClaims, AClaimStandsAgainstEveryCopyBeforeItsMarkAndNoneA
             const guint filling = g_timeout_add(600, fill, &shown);
             const guint watching = g_timeout_add(20, close, &shown);
             const guint deadline = g_timeout_add(
-                8000,
+                60'000,
                 +[](gpointer data) -> gboolean {
                     static_cast<DialogRun*>(data)->closed = true;
                     return G_SOURCE_REMOVE;
@@ -895,21 +911,27 @@ TEST(GtkSerialClipboardClaims, AClaimStandsAgainstEveryCopyBeforeItsMarkAndNoneA
             return G_SOURCE_REMOVE;
         },
         &run);
-    EXPECT_TRUE(pumpUntil([&] { return run.closed; }, 30s));
+    EXPECT_TRUE(pumpUntil([&] { return run.closed; }, 90s));
     EXPECT_TRUE(run.answeredInside) << "a reader was answered only once the dialog closed";
     EXPECT_TRUE(before.output(10s) == run.text);
     EXPECT_TRUE(run.meanwhile && run.meanwhile->output(10s) == run.text);
 
     // The process's end, which the loop does not outlast: a reader that waits for a claimed text
     // is refused; one in the middle of a long text, which takes each piece a moment after the one
-    // before, gets all of it; one that takes no piece holds the end no longer than its bound.
+    // before, gets all of it; one that takes no piece holds the end no longer than its bound. The
+    // long text comes in two pieces and the empty one that ends it: what the reader still takes
+    // once the end began, a piece and the end's, is done in a fraction of the end's bound on a busy
+    // machine (seven pieces more took two thirds of it on two cores kept busy by eighteen other
+    // programs).
     ASSERT_NE(clipboard.claimText(self, 0), 0u);
     Child refused({"xclip", "-selection", "clipboard", "-o"}, std::nullopt);
     pumpUntil([] { return false; }, 300ms);
     gtk().loop.finish(self);
-    EXPECT_EQ(refused.output(5s, false), "") << "a reader of the claimed text was left waiting";
+    EXPECT_EQ(refused.output(30s, false), "") << "a reader of the claimed text was left waiting";
     std::string longText;
-    for (int i = 0; longText.size() < 8u << 20; ++i) longText += "line " + std::to_string(i) + " of a long copy\n";
+    for (int i = 0; longText.size() < (1u << 20) + 4096; ++i) {
+        longText += "line " + std::to_string(i) + " of a long copy\n";
+    }
     claim = clipboard.claimText(self, 0);
     ASSERT_TRUE(clipboard.fillClaim(self, claim, longText));
     const std::string file =
@@ -924,7 +946,7 @@ TEST(GtkSerialClipboardClaims, AClaimStandsAgainstEveryCopyBeforeItsMarkAndNoneA
     const double finishing = std::chrono::duration<double>(Clock::now() - ending).count();
     EXPECT_LT(finishing, static_cast<double>(standin::kTransfersEndWaitNs) / 1e9 + 1.5);
     bool ended = false;
-    for (const Clock::time_point end = Clock::now() + 5s; !ended && Clock::now() < end; g_usleep(1'000)) {
+    for (const Clock::time_point end = Clock::now() + 30s; !ended && Clock::now() < end; g_usleep(1'000)) {
         ended = ::waitpid(whole, nullptr, WNOHANG) == whole;
     }
     EXPECT_TRUE(ended) << "a reader in the middle of a long text was left waiting";
@@ -1288,13 +1310,14 @@ TEST(GtkSerialClipboardOwner, ReadersAreAnsweredWithTheCopyWhateverOtherPrograms
         ASSERT_TRUE(clipboard.write(self, standin::ClipboardType::plain_text, copy));
         Window gone = None;
         std::optional<Connections> victim;
-        if (kind == "burst" || kind == "windows") {
+        Connections held;
+        if (kind == "burst" || kind == "windows" || kind == "held") {
             std::string target;
             before >> target;
             Display* asking = XOpenDisplay(nullptr);
-            gone = kind == "burst" ? requestorWindow(asking) : None;
+            const Window window = kind != "windows" ? requestorWindow(asking) : None;
             const Clock::time_point begun = Clock::now();
-            ask(asking, gone, times, target);
+            ask(asking, window, times, target);
             if (kind == "windows") {
                 // Its windows share one budget: 256 answers at once, then 256 a second.
                 long answered = 0;
@@ -1311,7 +1334,12 @@ TEST(GtkSerialClipboardOwner, ReadersAreAnsweredWithTheCopyWhateverOtherPrograms
                 EXPECT_LE(answered, 256 + static_cast<long>(256 * seconds)) << "a program was answered past its budget";
                 EXPECT_GT(answered, 0);
             }
-            XCloseDisplay(asking);
+            if (kind == "held") {
+                held.list.push_back(asking);
+            } else {
+                XCloseDisplay(asking);
+            }
+            gone = window;
         } else if (kind == "sent") {
             // Requests in the form of events another program sends, each naming a window of a
             // third program (which asked for nothing).
@@ -1377,6 +1405,26 @@ TEST(GtkSerialClipboardOwner, ReadersAreAnsweredWithTheCopyWhateverOtherPrograms
             Display* display = XOpenDisplay(nullptr);
             expectCopy(askFor(display, requestorWindow(display), asked.c_str(), 10s), copy, asked);
             XCloseDisplay(display);
+        } else if (reader == "end") {
+            // The held program was told of an answer in pieces, of which it takes none.
+            ASSERT_FALSE(held.list.empty());
+            Display* asking = held.list.front();
+            const auto announced = [&] {
+                Atom type = None;
+                int format = 0;
+                unsigned long items = 0;
+                unsigned long after = 0;
+                unsigned char* data = nullptr;
+                XGetWindowProperty(asking, gone, atomOf(asking, "KELVO_BURST"), 0, 0, False, AnyPropertyType, &type,
+                                   &format, &items, &after, &data);
+                if (data != nullptr) XFree(data);
+                return type == atomOf(asking, "INCR");
+            };
+            ASSERT_TRUE(pumpUntil(announced, 10s)) << "no answer in pieces was announced";
+            const Clock::time_point ending = Clock::now();
+            gtk().loop.finish(self);
+            EXPECT_LT(Clock::now() - ending, std::chrono::nanoseconds(standin::kTransfersEndWaitNs))
+                << "the end waited for a program that asked past its budget";
         }
         if (victim) {
             EXPECT_FALSE(sentAnything(victim->list[0], 500ms)) << "a window that asked for nothing was answered";

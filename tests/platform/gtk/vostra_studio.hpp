@@ -486,7 +486,7 @@ inline void typeIntoOpenDialogWhenShown(const std::filesystem::path& path) {
 }
 
 // The clipboard's text as another program reads it, waited for on the main loop ("<none>" when
-// it holds none).
+// it holds none, or no answer came within kWaitLimit).
 inline std::string clipboardText() {
     auto got = std::make_shared<std::optional<std::string>>();
     gtk_clipboard_request_text(
@@ -497,7 +497,7 @@ inline std::string clipboardText() {
             delete into;
         },
         new std::shared_ptr<std::optional<std::string>>(got));
-    pumpUntil([&] { return got->has_value(); }, std::chrono::seconds(5));
+    pumpUntil([&] { return got->has_value(); }, kWaitLimit);
     return got->value_or("<none>");
 }
 
@@ -517,7 +517,7 @@ inline std::string clipboardBytes() {
             delete into;
         },
         new std::shared_ptr<std::optional<std::string>>(got));
-    pumpUntil([&] { return got->has_value(); }, std::chrono::seconds(5));
+    pumpUntil([&] { return got->has_value(); }, kWaitLimit);
     return got->value_or("<none>");
 }
 

@@ -64,7 +64,9 @@
     check("fetch %2e%2e", !folded.includes(config.secret), folded);
 
     window.__state = "resize-wanted";
-    const deadline = Date.now() + 5000;
+    // Spent only when the resize never comes: the test asks for it once the page said so, which a
+    // busy machine takes seconds to do.
+    const deadline = Date.now() + 30000;
     while (!resizes.some((detail) => detail.width === config.resizeWidth) && Date.now() < deadline) {
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
