@@ -493,6 +493,7 @@ void gtkFinishSelectionTransfers(GtkState& state, std::uint64_t boundNs) {
     GtkSelectionConnection& connection = *state.selection;
     endOffers(connection);
     endReads(connection);
+    endTransfersPastBudget(connection);
     // A reader may be this process, which takes its pieces from the loop; so may an owner. The
     // requests the server sent before it took the give-up in are all refused once its mark came.
     runLoop([&] { return !transfersGoOn(connection) && !connection.owner.marking; }, boundNs);

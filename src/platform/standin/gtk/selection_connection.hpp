@@ -25,8 +25,8 @@ using GtkSelectionConnectionPtr = std::unique_ptr<GtkSelectionConnection, GtkSel
 // every read ends as cancelled; then the main loop runs until what is sent to other programs and
 // what owners send to the windows of reads that ended is done, and every request the server sent
 // before the give-up was refused, for at most `boundNs`. An answer still going then is ended where
-// it stands, and the windows of reads go: the server tells of their going within a quarter of a
-// second more.
+// it stands (one to a program that asked past its budget of requests, broken or flooding, at once),
+// and the windows of reads go: the server tells of their going within a quarter of a second more.
 void gtkFinishSelectionTransfers(GtkState& state, std::uint64_t boundNs);
 
 }  // namespace kelvo::standin

@@ -616,7 +616,10 @@ GtkAdmission admitRequest(GtkSelectionConnection& connection, const XSelectionRe
         whole += kRequestSpacingUs;
         return true;
     };
-    if (!take(budget.whole)) return take(budget.refusals) ? GtkAdmission::refused : GtkAdmission::dropped;
+    if (!take(budget.whole)) {
+        budget.exceeded = true;
+        return take(budget.refusals) ? GtkAdmission::refused : GtkAdmission::dropped;
+    }
     if (!ownWindow(connection, requestor) && !owner.requestors.contains(requestor)) {
         if (owner.requestors.size() >= kMostRequestors) owner.requestors.clear();
         owner.requestors.insert(requestor);
@@ -701,6 +704,16 @@ void cutOffOffers(GtkSelectionConnection& connection) { endTextTransfers(connect
 
 void endTextTransfers(GtkSelectionConnection& connection) {
     while (!connection.owner.transfers.empty()) endTransfer(connection, *connection.owner.transfers.front());
+}
+
+void endTransfersPastBudget(GtkSelectionConnection& connection) {
+    GtkSelectionOwner& owner = connection.owner;
+    std::vector<GtkTextTransfer*> past;
+    for (const auto& transfer : owner.transfers) {
+        const auto budget = owner.budgets.find(programOf(connection, transfer->requestor));
+        if (budget != owner.budgets.end() && budget->second.exceeded) past.push_back(transfer.get());
+    }
+    for (GtkTextTransfer* transfer : past) endTransfer(connection, *transfer);
 }
 
 void endOffers(GtkSelectionConnection& connection) {

@@ -123,11 +123,13 @@ struct GtkSelectionOwner {
     // is whole has no entry. The server gives the numbers of a program that ended to the next
     // program, which numbers its windows from the start again: a request of a window numbered no
     // greater than one that went is of such a program (or of a window the same program made before
-    // that one), which starts with a whole budget.
+    // that one), which starts with a whole budget. A program that asked past its budget (broken, or
+    // flooding) is not waited for at the end to take the pieces of an answer.
     struct Budget {
         std::int64_t whole = 0;
         std::int64_t refusals = 0;
         std::uint32_t highestGone = 0;
+        bool exceeded = false;
     };
     std::unordered_map<std::uint32_t, Budget> budgets;
     // The requestor windows whose goings are watched since their first request answered (one
@@ -251,6 +253,8 @@ void endOffers(GtkSelectionConnection& connection);
 // `marking` until the server tells of the change: by then the server did everything sent before.
 void markOffers(GtkSelectionConnection& connection);
 void endTextTransfers(GtkSelectionConnection& connection);
+// Ends every answer sent in pieces to a program that asked past its budget.
+void endTransfersPastBudget(GtkSelectionConnection& connection);
 
 // Takes the event (and frees it) into `held`, after those held before: a request as admitRequest
 // tells, any other once the reads or the owner want it; the rest is dropped, and so is every event
