@@ -307,7 +307,8 @@ struct ClipboardService {
     // this process) took the clipboard after that moment; otherwise the claim's serial number,
     // which heldTextWrite answers while the clipboard holds the claim. Until the text comes, a
     // program that reads the clipboard waits for it, for at most kClipboardClaimWaitNs, and is
-    // refused at once where the claim ends without text. A claim ends, given up, where its text
+    // refused at once where the claim ends without text; where a later claim or write of this
+    // process's takes its place, it waits for that one's text instead. A claim ends, given up, where its text
     // has not come within kClipboardClaimBoundNs, and where the backend tells which page's request
     // took it, once that page goes (reloaded, navigated away, its web process or web view gone).
     std::uint64_t (*claimText)(void* self, std::uint64_t mark) = nullptr;

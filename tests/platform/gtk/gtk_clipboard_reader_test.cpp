@@ -1375,6 +1375,24 @@ TEST(GtkSerialClipboardOwner, ReadersAreAnsweredWithTheCopyWhateverOtherPrograms
                 XCloseDisplay(display);
                 ASSERT_TRUE(answered) << "program " << program << " was not answered";
             }
+        } else if (kind == "replaced") {
+            // The keeper's request waits for the first copy's text; each copy after it takes the
+            // clipboard once the one before was asked for (the owner answers in the order asked),
+            // and the last one's text comes.
+            Display* keeper = XOpenDisplay(nullptr);
+            Display* other = XOpenDisplay(nullptr);
+            const Window asking = requestorWindow(other);
+            std::uint64_t claim = clipboard.claimText(self, 0);
+            const std::optional<Answer> answer = askFor(keeper, requestorWindow(keeper), "UTF8_STRING", 10s, [&] {
+                for (int made = 2; made <= times; ++made) {
+                    EXPECT_TRUE(askFor(other, asking, "TARGETS", 10s));
+                    claim = clipboard.claimText(self, 0);
+                }
+                EXPECT_TRUE(clipboard.fillClaim(self, claim, copy));
+            });
+            expectCopy(answer, copy, "UTF8_STRING");
+            XCloseDisplay(other);
+            XCloseDisplay(keeper);
         } else if (kind == "keeper") {
             int apart = 0;
             before >> apart;
