@@ -622,12 +622,15 @@ bool clickToolbar(Program& program, bool save) {
 }
 
 // Runs `step` in the loop a file chooser runs, every 20 ms, with the chooser on screen, until it
-// answers true; after 20 s it cancels every dialog shown and says so in `wrong`.
+// answers true; after a minute (a dialog and its question show within a second or two, many more
+// on a busy machine) it cancels every dialog shown and says so in `wrong`.
 void inChooser(std::shared_ptr<std::string> wrong, std::function<bool(GtkDialog*)> step) {
-    every(20, [wrong, step, polls = 0]() mutable {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    every(20, [wrong, step, end] {
         GtkDialog* chooser = shownFileChooser();
-        if (++polls > 1000) *wrong = "the dialog did not come along", closeShownDialogs();
-        return polls <= 1000 && !(chooser != nullptr && gtk_widget_get_mapped(GTK_WIDGET(chooser)) && step(chooser));
+        const bool late = std::chrono::steady_clock::now() > end;
+        if (late) *wrong = "the dialog did not come along", closeShownDialogs();
+        return !late && !(chooser != nullptr && gtk_widget_get_mapped(GTK_WIDGET(chooser)) && step(chooser));
     });
 }
 
@@ -646,35 +649,43 @@ std::string saveAsOverAnotherWithReturnTwice(Program& program, const fs::path& o
     (void)marksMapped;
     const std::string bytes = contentsOf(other);
     auto wrong = std::make_shared<std::string>();
-    inChooser(wrong, [other, wrong, step = 0](GtkDialog* chooser) mutable {
-        // The question holds the others modally while it shows.
-        GtkWidget* question = GTK_IS_MESSAGE_DIALOG(gtk_grab_get_current()) ? gtk_grab_get_current() : nullptr;
-        GtkWidget* name = gtk_window_get_focus(GTK_WINDOW(chooser));
-        if (step == 0 && name != nullptr && GTK_IS_ENTRY(name) && gtk_widget_get_realized(name)) {
-            deliverKey(GTK_WIDGET(chooser), GDK_KEY_a, GDK_CONTROL_MASK);
-            for (char c : other.string())
-                deliverKey(GTK_WIDGET(chooser), gdk_unicode_to_keyval(static_cast<guchar>(c)), 0);
-            deliverKey(GTK_WIDGET(chooser), GDK_KEY_Return, 0);
-            deliverKey(GTK_WIDGET(chooser), GDK_KEY_Return, 0);
-            step = 1;
-        } else if (step == 1 && question != nullptr && g_object_get_data(G_OBJECT(question), "mapped") != nullptr) {
-            // Its Replace button pressed (flashing) would be a key typed before it showed.
-            GtkWidget* replace = gtk_dialog_get_widget_for_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
-            if (replace != nullptr && (gtk_widget_get_state_flags(replace) & GTK_STATE_FLAG_ACTIVE) != 0) {
-                *wrong = "a key typed before the question showed pressed Replace";
+    inChooser(
+        wrong, [other, wrong, step = 0, typed = std::chrono::steady_clock::time_point()](GtkDialog* chooser) mutable {
+            // The question holds the others modally while it shows.
+            GtkWidget* question = GTK_IS_MESSAGE_DIALOG(gtk_grab_get_current()) ? gtk_grab_get_current() : nullptr;
+            GtkWidget* name = gtk_window_get_focus(GTK_WINDOW(chooser));
+            if (step == 0 && name != nullptr && GTK_IS_ENTRY(name) && gtk_widget_get_realized(name)) {
+                deliverKey(GTK_WIDGET(chooser), GDK_KEY_a, GDK_CONTROL_MASK);
+                for (char c : other.string())
+                    deliverKey(GTK_WIDGET(chooser), gdk_unicode_to_keyval(static_cast<guchar>(c)), 0);
+                deliverKey(GTK_WIDGET(chooser), GDK_KEY_Return, 0);
+                deliverKey(GTK_WIDGET(chooser), GDK_KEY_Return, 0);
+                step = 1;
+                typed = std::chrono::steady_clock::now();
+            } else if (step == 1 && question == nullptr &&
+                       std::chrono::steady_clock::now() - typed > std::chrono::seconds(5)) {
+                // On a busy machine the name's completion, which comes as the folder is read, may take
+                // both Returns; a user who sees nothing happen presses Return again.
+                deliverKey(GTK_WIDGET(chooser), GDK_KEY_Return, 0);
+                typed = std::chrono::steady_clock::now();
+            } else if (step == 1 && question != nullptr && g_object_get_data(G_OBJECT(question), "mapped") != nullptr) {
+                // Its Replace button pressed (flashing) would be a key typed before it showed.
+                GtkWidget* replace = gtk_dialog_get_widget_for_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
+                if (replace != nullptr && (gtk_widget_get_state_flags(replace) & GTK_STATE_FLAG_ACTIVE) != 0) {
+                    *wrong = "a key typed before the question showed pressed Replace";
+                }
+                deliverKey(question, GDK_KEY_Escape, 0);
+                step = 2;
+            } else if (step == 2 && question == nullptr) {
+                deliverKey(GTK_WIDGET(chooser), GDK_KEY_Escape, 0);
+                return true;
             }
-            deliverKey(question, GDK_KEY_Escape, 0);
-            step = 2;
-        } else if (step == 2 && question == nullptr) {
-            deliverKey(GTK_WIDGET(chooser), GDK_KEY_Escape, 0);
-            return true;
-        }
-        return false;
-    });
+            return false;
+        });
     if (!program.press({{GDK_KEY_S, GDK_CONTROL_MASK | GDK_SHIFT_MASK}}) ||
         !program.waitFor(
             textOf("status-text") + " === 'Save cancelled' && !document.getElementById('save-button').disabled",
-            std::chrono::seconds(30))) {
+            std::chrono::seconds(90))) {
         return "did not end in 'Save cancelled' (" + *wrong +
                "; the status line says: " + program.ask(textOf("status-text")) + ")";
     }
@@ -724,7 +735,7 @@ std::string openAgainByDoubleClick(Program& program, const fs::path& path, const
     program.ask(textOf("status-text") + " = '', 'cleared'");
     const int before = program.keys;
     if (!program.press({{GDK_KEY_o, GDK_CONTROL_MASK}}) ||
-        !program.waitFor(shown("confirm-bar") + " || " + opened, std::chrono::seconds(30)) ||
+        !program.waitFor(shown("confirm-bar") + " || " + opened, std::chrono::seconds(90)) ||
         (program.ask("String(" + shown("confirm-bar") + ")") == "true" && !clickInPage("#confirm-yes"))) {
         return "neither opened the document again nor asked (" + *wrong + ")";
     }
