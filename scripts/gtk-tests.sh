@@ -2,9 +2,9 @@
 # Runs the tests labelled "gtk" of one build folder, several side by side, each on a virtual X
 # display of its own (xvfb-run) with a D-Bus session, keyring and home folder of their own, so
 # that nothing of the user's is read or written and no test types into, clicks on or copies from
-# another's windows. A display serves one test at a time: ctest runs as many tests at once as
-# there are displays, and scripts/gtk-display.sh moves each onto one that no other test holds. The
-# tests whose checks are timed run alone (RUN_SERIAL), once the others are done. Further
+# another's windows. A display serves one test at a time: ctest hands each test a free one (its
+# resource "displays", see tests/CMakeLists.txt) and scripts/gtk-display.sh moves the test onto
+# it. The tests whose checks are timed run alone (RUN_SERIAL), once the others are done. Further
 # arguments go to ctest. With
 # --window-manager first, a window manager (openbox) runs on each display before the tests start,
 # as on a desktop: it puts each window in a frame of its own, places it and gives it the keyboard.
@@ -100,11 +100,13 @@ start_session() {
   session_pids+=($!)
 }
 
-# The displays, each serving one test at a time (scripts/gtk-display.sh). xvfb-run -a takes the
-# first display number without a lock file: each display starts once the one before is up, so that
-# two never take the same number.
+# The displays as ctest hands them out, one test at a time each. xvfb-run -a takes the first
+# display number without a lock file: each display starts once the one before is up, so that two
+# never take the same number.
+slots=""
 for ((i = 0; i < displays; i++)); do
   start_session "$i"
+  slots+="${slots:+, }{\"id\": \"$i\", \"slots\": 1}"
   while [ ! -e "$sessions/$i/session" ]; do
     if ! kill -0 "${session_pids[i]}" 2>/dev/null; then
       echo "gtk-tests: the session of display $i ended before it was ready" >&2
@@ -113,9 +115,10 @@ for ((i = 0; i < displays; i++)); do
     sleep 0.1
   done
 done
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"displays": [%s]}]}\n' "$slots" >"$sessions/displays.json"
 
 export KELVO_GTK_SESSIONS=$sessions
 cd "$build"
 status=0
-ctest -L '^gtk$' -j "$displays" "$@" || status=$?
+ctest -L '^gtk$' -j "$displays" --resource-spec-file "$sessions/displays.json" "$@" || status=$?
 exit "$status"
