@@ -157,6 +157,15 @@ std::vector<unsigned long> iconOfWindowOf(pid_t pid, std::string_view title) {
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
+// Where a long text differs from the one expected: both sizes and a few bytes of each from there.
+std::string howDiffers(const std::string& text, const std::string& expected) {
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(text.begin(), text.begin() + std::min(text.size(), expected.size()), expected.begin()).first -
+        text.begin());
+    return std::to_string(text.size()) + " bytes, not " + std::to_string(expected.size()) + "; from byte " +
+           std::to_string(at) + ": \"" + text.substr(at, 40) + "\", not \"" + expected.substr(at, 40) + "\"";
+}
+
 // How many top-level windows the process `pid` shows: its main window, and a dialog over it.
 int shownWindowCount(pid_t pid) {
     int count = 0;
@@ -887,7 +896,8 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
     ASSERT_TRUE(program.saveAs(document));
     EXPECT_TRUE(testing::waitUntil(60s, [&] { return testing::readFile(document).size() > text.size(); }));
     EXPECT_TRUE(testing::readFile(document) == "Z" + text + "OTHER")
-        << "the paste did not give the other program's text";
+        << "the paste did not give the other program's text: "
+        << howDiffers(testing::readFile(document), "Z" + text + "OTHER");
     // The copy never lands: the clipboard keeps the other program's text.
     const auto keeps = [&](const std::string& expected, std::chrono::steady_clock::duration watched) {
         for (const auto from = std::chrono::steady_clock::now(); std::chrono::steady_clock::now() - from < watched;) {
@@ -919,7 +929,8 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
     ASSERT_TRUE(typeKeys("key ctrl+End ctrl+v ctrl+s"));
     const std::size_t saved = text.size() + 6;
     EXPECT_TRUE(testing::waitUntil(60s, [&] { return testing::readFile(document).size() > saved; }));
-    EXPECT_TRUE(testing::readFile(document) == "Z" + text + "OTHER" + "OTHER2") << "the paste did not give OTHER2";
+    EXPECT_TRUE(testing::readFile(document) == "Z" + text + "OTHER" + "OTHER2")
+        << "the paste did not give OTHER2: " << howDiffers(testing::readFile(document), "Z" + text + "OTHEROTHER2");
 
     // Copy and Cut of more than 48 MiB (the long text pasted four times more) leave the clipboard
     // and the document as they were: undoing the four pastes gives the document back.
@@ -927,7 +938,8 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
     ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == text; }));
     ASSERT_TRUE(
         typeKeys("key ctrl+v ctrl+v ctrl+v ctrl+v ctrl+a ctrl+c ctrl+x ctrl+z ctrl+z ctrl+z ctrl+z ctrl+End Y ctrl+s"));
-    EXPECT_TRUE(testing::waitUntil(120s, [&] { return testing::readFile(document) == "Z" + text + "OTHEROTHER2Y"; }));
+    EXPECT_TRUE(testing::waitUntil(120s, [&] { return testing::readFile(document) == "Z" + text + "OTHEROTHER2Y"; }))
+        << howDiffers(testing::readFile(document), "Z" + text + "OTHEROTHER2Y");
     EXPECT_TRUE(clipboardText() == text) << "the clipboard lost the other program's text";
 
     // The page reloaded while a copy of the whole document is on its way: the copy's claim ends, so

@@ -308,10 +308,9 @@ struct ClipboardService {
     // which heldTextWrite answers while the clipboard holds the claim. Until the text comes, a
     // program that reads the clipboard waits for it, for at most kClipboardClaimWaitNs, and is
     // refused at once where the claim ends without text; where a later claim or write of this
-    // process's takes its place, it waits for that one's text instead. A claim ends, given up, where
-    // its text has not come within kClipboardClaimBoundNs, and where the backend tells which page's
-    // request took it, once that page goes (reloaded, navigated away, its web process or web view
-    // gone).
+    // process's takes its place, it waits for that one's text instead. A claim ends, given up, where its text
+    // has not come within kClipboardClaimBoundNs, and where the backend tells which page's request
+    // took it, once that page goes (reloaded, navigated away, its web process or web view gone).
     std::uint64_t (*claimText)(void* self, std::uint64_t mark) = nullptr;
     // Hands the claim its text; false, and nothing written, when the clipboard no longer holds
     // the claim (anything took it since). A claim given up for its bound that no later claim

@@ -556,8 +556,9 @@ void requested(GtkSelectionConnection& connection, const XSelectionRequestEvent&
 }
 
 // The offer goes: given up on the clipboard with `release` (at the time it was taken, which the
-// server ignores where anybody took the clipboard since), its waiting requests refused.
-void endOffer(GtkSelectionConnection& connection, bool release) {
+// server ignores where anybody took the clipboard since), its waiting requests refused, unless a
+// newer offer of this window's takes them (`replaced`).
+void endOffer(GtkSelectionConnection& connection, bool release, bool replaced = false) {
     std::unique_ptr<GtkOfferedText> text = std::move(connection.owner.offered);
     if (!text) return;
     stopSelectionTimer(text->bound);
@@ -566,7 +567,7 @@ void endOffer(GtkSelectionConnection& connection, bool release) {
         XSetSelectionOwner(connection.display, connection.clipboard, None, text->taken);
         XFlush(connection.display);
     }
-    answerWaiting(connection, nullptr);
+    if (!replaced) answerWaiting(connection, nullptr);
 }
 
 // A pending text whose bound passed is given up (its readers refused, the clipboard nobody's), and
@@ -745,7 +746,7 @@ bool offer(GtkSelectionConnection& connection, std::uint64_t serial, std::option
     // text, which this one is now (a keeper asks after every copy of a held Ctrl+C, as the next
     // takes the clipboard before its text came): they wait for it, keeping their wait's bound, and
     // those made before its take are refused once it came.
-    if (owner.offered) stopSelectionTimer(owner.offered->bound);
+    endOffer(connection, false, true);
     owner.lapsed = 0;
     auto offered = std::make_unique<GtkOfferedText>();
     offered->serial = serial;
@@ -755,7 +756,7 @@ bool offer(GtkSelectionConnection& connection, std::uint64_t serial, std::option
     if (text) offered->utf8 = std::make_shared<const std::string>(*text);
     if (offered->pending) offered->bound = startSelectionTimer(kClipboardClaimBoundNs, claimBoundOver, &connection);
     owner.offered = std::move(offered);
-    if (!owner.offered->pending) answerWaiting(connection, owner.offered.get());
+    if (!owner.offered->pending && !owner.waiting.empty()) answerWaiting(connection, owner.offered.get());
     return true;
 }
 
