@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -1256,6 +1257,100 @@ TEST(GtkSerialVostraStudio, AKeeperFollowsAHeldCopyAndAReaderAfterAFloodReadsThe
         const std::optional<std::string> read = readGivenNumber(flooded);
         EXPECT_TRUE(read && *read == "gamma") << "it read " << (read ? "\"" + *read + "\"" : "nothing");
     }
+    program.run->signal(SIGTERM);
+    EXPECT_TRUE(program.run->endsWith(0, 30s));
+    if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);
+}
+
+// Another program, a fork of this process, that runs `body` until it is ended.
+struct OtherProgram {
+    template <typename Body>
+    explicit OtherProgram(Body body) {
+        pid = ::fork();
+        if (pid != 0) return;
+        Display* display = XOpenDisplay(nullptr);
+        if (display == nullptr) ::_exit(1);
+        body(display);
+        ::_exit(0);
+    }
+    ~OtherProgram() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    pid_t pid = -1;
+};
+
+// The program stopped (as a debugger's breakpoint or Ctrl+Z in a terminal stops it) while other
+// programs read its long copy again and again and another asks as fast as it can: every other
+// program's round trips to the display server go on while it stands still, and once it goes on, a
+// reader reads the copy whole.
+TEST(GtkSerialVostraStudio, TheProgramStoppedHoldsNoOtherProgramBack) {
+    StartedProgram program("vostra-studio-stopped");
+    ASSERT_TRUE(program.run->started());
+    ASSERT_TRUE(program.takesKeys()) << testing::readFile(program.folder + "/stderr.txt");
+    std::string text;
+    for (int i = 0; text.size() < 3u << 20; ++i) text += "line " + std::to_string(i) + " of a long copy\n";
+    const std::string file = program.folder + "/long.txt";
+    std::ofstream(file, std::ios::binary) << text;
+    {
+        OtherProgramsCopy pasted(file);
+        ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == text; }));
+        ASSERT_TRUE(typeKeys("key ctrl+v ctrl+a ctrl+c"));
+        ASSERT_TRUE(testing::waitUntil(kShowing, [&] {
+            return pasted.pid > 0 && ::waitpid(pasted.pid, nullptr, WNOHANG) != 0;
+        })) << "the program's copy did not take the clipboard";
+        pasted.pid = -1;
+    }
+    ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == text; }));
+    std::vector<std::unique_ptr<OtherProgram>> others;
+    for (int reader = 0; reader < 2; ++reader) {
+        others.push_back(std::make_unique<OtherProgram>([](Display* display) {
+            for (const Window window = readerWindow(display);;) askClipboard(display, window, "UTF8_STRING");
+        }));
+    }
+    others.push_back(std::make_unique<OtherProgram>([](Display* display) {
+        const Window window = readerWindow(display);
+        for (;;) {
+            for (int i = 0; i < 64; ++i) {
+                XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False),
+                                  XInternAtom(display, "TARGETS", False), XInternAtom(display, "KELVO_FLOOD", False),
+                                  window, CurrentTime);
+            }
+            XSync(display, True);
+        }
+    }));
+    // Round trips to the display server, timed, from another program meanwhile.
+    std::atomic<bool> timing{true};
+    std::atomic<long> longestMs{0};
+    std::thread prober([&] {
+        std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
+        while (display && timing) {
+            const auto asked = std::chrono::steady_clock::now();
+            XSync(display.get(), False);
+            const long took =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
+            longestMs = std::max(longestMs.load(), took);
+            std::this_thread::sleep_for(5ms);
+        }
+    });
+    constexpr auto kStopped = 3s;
+    for (int stop = 0; stop < 3; ++stop) {
+        std::this_thread::sleep_for(500ms + stop * 300ms);
+        ::kill(program.run->pid(), SIGSTOP);
+        std::this_thread::sleep_for(kStopped);
+        ::kill(program.run->pid(), SIGCONT);
+    }
+    timing = false;
+    prober.join();
+    others.clear();
+    // Far longer than a round trip on a busy machine, far shorter than the program stood still.
+    EXPECT_LT(longestMs.load(), 2000) << "another program waited for the stopped program";
+    std::printf("the longest round trip of another program took %ld ms\n", longestMs.load());
+    EXPECT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == text; })) << "the copy was lost";
     program.run->signal(SIGTERM);
     EXPECT_TRUE(program.run->endsWith(0, 30s));
     if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);

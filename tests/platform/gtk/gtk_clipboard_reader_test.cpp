@@ -1180,7 +1180,9 @@ std::optional<Answer> askFor(Display* display, Window window, const char* target
             XEvent event;
             XNextEvent(display, &event);
             std::string type;
-            if (event.type == SelectionNotify && !incremental) {
+            if (event.type == SelectionNotify && event.xselection.requestor != window) {
+                continue;  // an answer to another window of the program's
+            } else if (event.type == SelectionNotify && !incremental) {
                 refused = event.xselection.property == None;
                 const std::string value = refused ? "" : takeProperty(display, window, property, type);
                 // Deleting the INCR property asks for the first piece.
@@ -1311,15 +1313,16 @@ TEST(GtkSerialClipboardOwner, ReadersAreAnsweredWithTheCopyWhateverOtherPrograms
         Window gone = None;
         std::optional<Connections> victim;
         Connections held;
+        Connections named;
+        Window namedWindow = None;
         if (kind == "burst" || kind == "windows" || kind == "held") {
             std::string target;
             before >> target;
             Display* asking = XOpenDisplay(nullptr);
             const Window window = kind != "windows" ? requestorWindow(asking) : None;
-            const Clock::time_point begun = Clock::now();
             ask(asking, window, times, target);
             if (kind == "windows") {
-                // Its windows share one budget: 256 answers at once, then 256 a second.
+                // Each window has a budget of its own: every one is answered.
                 long answered = 0;
                 pumpUntil(
                     [&] {
@@ -1327,12 +1330,10 @@ TEST(GtkSerialClipboardOwner, ReadersAreAnsweredWithTheCopyWhateverOtherPrograms
                             XNextEvent(asking, &event);
                             answered += event.type == SelectionNotify && event.xselection.property != None;
                         }
-                        return false;
+                        return answered == times;
                     },
-                    1s);
-                const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
-                EXPECT_LE(answered, 256 + static_cast<long>(256 * seconds)) << "a program was answered past its budget";
-                EXPECT_GT(answered, 0);
+                    60s);
+                EXPECT_EQ(answered, times) << "windows that asked once each were not answered";
             }
             if (kind == "held") {
                 held.list.push_back(asking);
@@ -1340,6 +1341,70 @@ TEST(GtkSerialClipboardOwner, ReadersAreAnsweredWithTheCopyWhateverOtherPrograms
                 XCloseDisplay(asking);
             }
             gone = window;
+        } else if (kind == "named") {
+            // Another program's requests name the first window of the program that reads next.
+            std::string target;
+            before >> target;
+            named.list.push_back(XOpenDisplay(nullptr));
+            namedWindow = requestorWindow(named.list[0]);
+            XSync(named.list[0], False);
+            Display* naming = XOpenDisplay(nullptr);
+            ask(naming, namedWindow, times, target);
+            XCloseDisplay(naming);
+        } else if (kind == "hoard") {
+            // A program takes as many transfers of the long copy as its windows may, and stays.
+            std::string target;
+            before >> target;
+            Display* asking = XOpenDisplay(nullptr);
+            for (int made = 0; made < times; ++made) {
+                const Window window = requestorWindow(asking);
+                for (const char* property : {"KELVO_HOARD_1", "KELVO_HOARD_2", "KELVO_HOARD_3", "KELVO_HOARD_4"}) {
+                    XConvertSelection(asking, atomOf(asking, "CLIPBOARD"), atomOf(asking, target.c_str()),
+                                      atomOf(asking, property), window, CurrentTime);
+                }
+            }
+            XSync(asking, False);
+            // Until the owner told each of an answer in pieces.
+            long announced = 0;
+            pumpUntil(
+                [&] {
+                    for (XEvent event; XPending(asking) > 0;) {
+                        XNextEvent(asking, &event);
+                        announced += event.type == SelectionNotify && event.xselection.property != None;
+                    }
+                    return announced == 4L * times;
+                },
+                10s);
+            held.list.push_back(asking);
+        } else if (kind == "churn") {
+            // Each round, a program asks from a window it makes and destroys at once, and from its
+            // window that stays.
+            std::string target;
+            before >> target;
+            Display* asking = XOpenDisplay(nullptr);
+            const Window stays = requestorWindow(asking);
+            const Clock::time_point begun = Clock::now();
+            for (int round = 0; round < times; ++round) {
+                const Window made = requestorWindow(asking);
+                ask(asking, made, 1, target);
+                XDestroyWindow(asking, made);
+                ask(asking, stays, 1, target);
+            }
+            long answered = 0;
+            pumpUntil(
+                [&] {
+                    for (XEvent event; XPending(asking) > 0;) {
+                        XNextEvent(asking, &event);
+                        answered += event.type == SelectionNotify && event.xselection.requestor == stays &&
+                                    event.xselection.property != None;
+                    }
+                    return false;
+                },
+                1s);
+            const double seconds = std::chrono::duration<double>(Clock::now() - begun).count();
+            EXPECT_LE(answered, 256 + static_cast<long>(256 * seconds) + 1) << "a window was answered past its budget";
+            EXPECT_GT(answered, 0);
+            XCloseDisplay(asking);
         } else if (kind == "sent") {
             // Requests in the form of events another program sends, each naming a window of a
             // third program (which asked for nothing).
@@ -1415,7 +1480,21 @@ TEST(GtkSerialClipboardOwner, ReadersAreAnsweredWithTheCopyWhateverOtherPrograms
         } else {
             FAIL() << "no such kind: " << kind;
         }
-        if (reader == "same") {
+        if (reader == "fresh") {
+            // A program given the gone window's program's numbers makes windows, as toolkits do,
+            // before the one it asks from.
+            const int first = std::stoi(asked);
+            then >> asked;
+            const Connections connections = givenNumberOf(gone);
+            ASSERT_TRUE(connections.given()) << "no window was given the number of the one that went";
+            Display* display = connections.list.back();
+            for (int made = 0; made < first; ++made) requestorWindow(display);
+            expectCopy(askFor(display, requestorWindow(display), asked.c_str(), 10s), copy, asked);
+        } else if (reader == "victim") {
+            // The program whose window the requests named asks from another window of its own.
+            ASSERT_FALSE(named.list.empty());
+            expectCopy(askFor(named.list[0], requestorWindow(named.list[0]), asked.c_str(), 10s), copy, asked);
+        } else if (reader == "same") {
             const Connections connections = givenNumberOf(gone);
             ASSERT_TRUE(connections.given()) << "no window was given the number of the one that went";
             expectCopy(askFor(connections.list.back(), gone, asked.c_str(), 10s), copy, asked);

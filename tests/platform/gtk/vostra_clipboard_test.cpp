@@ -140,6 +140,7 @@ TEST(GtkSerialVostraClipboard, PageTextReachesOtherProgramsAndComesBackExactly) 
 
     std::string copied, outside, pasted, ownCopy, nulCopied, nulOutside, nulLatin, targets, emptyCopied, emptyOutside,
         otherRead, started, longRead, latin;
+    GdkWindow* reloadedOwner = nullptr;
     OtherProgram other;
     UserSteps steps;
     steps.until(pageReady())
@@ -189,6 +190,16 @@ TEST(GtkSerialVostraClipboard, PageTextReachesOtherProgramsAndComesBackExactly) 
         .then([] {
             offerOnClipboard("done");
             return true;
+        })
+        // A copy the page begins as it goes (reloaded), whose text never comes, does not take the
+        // clipboard: its begin comes as the page goes, and is handed on after the next page came.
+        .page(
+            "(() => { window.goes = true; addEventListener('pagehide', () =>"
+            " vexa.invoke('vostra.clipboard.begin')); location.reload(); return 'reloading'; })()")
+        .until("window.goes === undefined && " + pageReady())
+        .then([&] {
+            reloadedOwner = gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD);
+            return true;
         });
     EXPECT_EQ(steps.runProgram(), steps.size());
     g_log_remove_handler("Gtk", handler);
@@ -218,6 +229,8 @@ TEST(GtkSerialVostraClipboard, PageTextReachesOtherProgramsAndComesBackExactly) 
     EXPECT_EQ(otherRead, R"({"ok":true,"bytes":21} same)");
     EXPECT_EQ(started, "started\n");
     EXPECT_EQ(longRead, R"({"ok":true,"bytes":1000000} same)");
+    EXPECT_TRUE(reloadedOwner != nullptr && gdk_window_get_window_type(reloadedOwner) != GDK_WINDOW_FOREIGN)
+        << "the copy of a page that went took the clipboard";
 }
 
 }  // namespace

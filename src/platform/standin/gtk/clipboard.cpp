@@ -119,6 +119,8 @@ std::uint64_t claimText(void* self, std::uint64_t mark) {
         if (static_cast<std::uint32_t>(mark) != state.takesSeen) return 0;
         mark = 0;
     }
+    // A copy of a page reloaded (or gone elsewhere) since it asked: its text never comes.
+    if (state.messagePageGone) return 0;
     const std::uint64_t serial = ++state.clipboardTextWrites;
     return gtkOfferText(state, serial, std::nullopt, static_cast<std::uint32_t>(mark), state.messageWebView) ? serial
                                                                                                              : 0;

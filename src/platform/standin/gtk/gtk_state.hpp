@@ -297,6 +297,9 @@ struct GtkState {
     GtkSelectionConnectionPtr selection;  // the clipboard's X connection, made by its first read or text
     // The web view whose script message is being handed to the host now (script_messages.cpp); 0: none.
     std::uint64_t messageWebView = 0;
+    // That message came from a page the web view no longer shows (sent before a reload, say, and
+    // handed on after it): what it begins ends with that page, at once.
+    bool messagePageGone = false;
     std::uint64_t clipboardTextRead = 0;  // the read of readTextLater going on; 0: none
 
     void post(Task task);

@@ -35,7 +35,9 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     GtkWebViewRecord& record = *signal.record;
     GtkState* state = record.state;
     std::uint64_t number = record.number;
-    state->post([state, number, name = signal.name, body = bodyOf(result)] {
+    // The page that sent it: the one committed last (a page committed after it is another).
+    std::uint64_t commits = record.commits;
+    state->post([state, number, commits, name = signal.name, body = bodyOf(result)] {
         GtkWebViewRecord* target = findWebView(*state, number);
         if (target == nullptr) return;
         for (const GtkScriptHandler& handler : target->handlers) {
@@ -43,8 +45,10 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
                 // What the host does with the message is its page's doing (a copy's claim of the
                 // clipboard ends with the page).
                 const std::uint64_t outer = std::exchange(state->messageWebView, number);
+                const bool outerGone = std::exchange(state->messagePageGone, target->commits != commits);
                 handler.sink.deliver(handler.sink.context, webViewRef(*target), body);
                 state->messageWebView = outer;
+                state->messagePageGone = outerGone;
                 return;
             }
         }

@@ -11,13 +11,14 @@
 // memory back, is never used.
 //
 // An answer to another program goes to the window its request names, by number; the server gives
-// the number of a window that went to a window another program makes after it, and an answer on its
-// way as one program ends and the next begins would reach the next. So the answers (and the pieces
-// of long ones) go while the server serves no other program (a grab, for the part of a turn that
-// sends them): first every event the server sent before is read, the goings of requestors among
-// them noted and their requests dropped, and no window goes, nor is made, until the answers are
-// sent. Nothing else is done meanwhile (what a read's end runs may wait for the server), and what
-// the socket holds is taken in before, as the other programs go on, so that the grab is short.
+// the number of a window that went to a window another program makes after it. So each requestor
+// window is watched from the moment its first request is taken, and a request is answered only
+// once a question to the server asked after that came back: by then the window's going, or an error
+// that tells it had gone before it was watched, was read, in order among the requests, and those of
+// a window that went are dropped. The loop goes on while the answer is on its way. The display
+// server is never held from other programs (no grab): what remains is the instant between a
+// request and the start of its window's watch, and that between the question's answer and the
+// answer's arrival, in which a window can go and its number be handed on.
 //
 // The source is fair to the rest of the loop: each turn handles a bounded number of events, sends
 // a bounded number of bytes of text and drops a bounded number, and when more wait it rests until
@@ -91,8 +92,7 @@ void endTransfers(GtkSelectionConnection& connection) {
 }
 
 bool wanted(const GtkSelectionConnection& connection, const XEvent& event) {
-    // A request held was admitted when it was taken.
-    return event.type == SelectionRequest || ownerWants(connection, event) || readWants(connection, event);
+    return ownerWants(connection, event) || readWants(connection, event);
 }
 
 // What XCB holds goes to the server. (Each request made through Xlib is flushed where it is made,
@@ -156,34 +156,60 @@ bool holdQueued(GtkSelectionConnection& connection, int& dropped) {
     return any;
 }
 
-// Keeps the display server from serving any other program, and reads every event it sent before:
-// the goings of requestors among them are noted (their requests dropped), and no window goes, nor
-// is made, until the grab ends. An answer sent to a requestor meanwhile reaches the window that
-// asked, not one of another program the server gave its number after it went.
-void grab(GtkSelectionConnection& connection) {
-    xcb_grab_server(connection.xcb);
-    std::free(awaitReply(connection, xcb_get_input_focus(connection.xcb).sequence));
-    connection.grabbed = true;
+// Whether the request's window, were it gone, had its going read: a question asked after its watch
+// began came back (or the window is this connection's own).
+bool settled(const GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
+    return !watchedFrom(connection, request);
 }
 
-// Takes in every event the socket holds, as the other programs go on, so that a grab after it has
-// little left to read (a program's end may have the server send hundreds of thousands); whether
-// none was left, before kDropsPerTurn were taken.
-bool takeAll(GtkSelectionConnection& connection, int& dropped) {
+// Whether a question on its way answers for the request's window.
+bool settling(const GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
+    const std::optional<std::uint32_t> from = watchedFrom(connection, request);
+    return connection.settling != 0 && (!from || sequenceBefore(*from, connection.settling));
+}
+
+// The front event is a request that waits for the answer to a question on its way.
+bool waitsForSettle(const GtkSelectionConnection& connection) {
+    if (connection.held.empty() || connection.held.front().event.type != SelectionRequest) return false;
+    const XSelectionRequestEvent& request = connection.held.front().event.xselectionrequest;
+    return !settled(connection, request) && settling(connection, request);
+}
+
+void askSettle(GtkSelectionConnection& connection) {
+    if (connection.settling != 0) xcb_discard_reply(connection.xcb, connection.settling);
+    connection.settling = xcb_get_input_focus(connection.xcb).sequence;
+    // (0 stands for none: the numbers wrap around.)
+    if (connection.settling == 0) {
+        xcb_discard_reply(connection.xcb, 0);
+        connection.settling = xcb_get_input_focus(connection.xcb).sequence;
+    }
+    xcb_flush(connection.xcb);
+}
+
+// Whether the answer to the question on its way came (reading what the socket holds where it has
+// not); every event read before it is held by then, the goings among them noted.
+bool pollSettle(GtkSelectionConnection& connection) {
+    if (connection.settling == 0) return false;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    const int done = xcb_poll_for_reply(connection.xcb, connection.settling, &reply, &error);
+    std::free(reply);
+    std::free(error);
+    if (done == 0) return false;
+    while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection.xcb)) holdEvent(connection, event);
+    ownerNoteSettled(connection, std::exchange(connection.settling, 0));
+    return true;
+}
+
+// Asks the question for the request where none on its way answers for it, and reads, as far as the
+// socket holds them, the events that come before its answer; whether the answer came.
+bool awaitSettle(GtkSelectionConnection& connection, const XSelectionRequestEvent& request, int& dropped) {
+    if (!settling(connection, request)) askSettle(connection);
     while (dropped < kDropsPerTurn) {
-        xcb_generic_event_t* event = xcb_poll_for_event(connection.xcb);
-        if (event == nullptr) return true;
-        holdEvent(connection, event);
-        ++dropped;
+        if (pollSettle(connection)) return true;
+        if (!holdQueued(connection, dropped)) return false;
     }
     return false;
-}
-
-void ungrab(GtkSelectionConnection& connection) {
-    if (!connection.grabbed) return;
-    xcb_ungrab_server(connection.xcb);
-    xcb_flush(connection.xcb);
-    connection.grabbed = false;
 }
 
 gboolean prepareEvents(GSource* source, gint* timeout) {
@@ -193,13 +219,16 @@ gboolean prepareEvents(GSource* source, gint* timeout) {
     flush(connection);
     if (connection.resting) return FALSE;
     int dropped = 0;
-    return takeEvent(connection, false, dropped) != Taken::none;
+    if (takeEvent(connection, false, dropped) == Taken::none) return FALSE;
+    // A request that waits for the answer to a question waits for the socket, unless the answer
+    // came already (read with another reply).
+    return !waitsForSettle(connection) || pollSettle(connection);
 }
 
 gboolean checkEvents(GSource* source) {
     GtkSelectionConnection& connection = *reinterpret_cast<EventSource*>(source)->connection;
     if (connection.resting) return FALSE;
-    return !connection.held.empty() ||
+    return (!connection.held.empty() && !waitsForSettle(connection)) ||
            (connection.socket != nullptr && g_source_query_unix_fd(source, connection.socket) != 0);
 }
 
@@ -223,19 +252,14 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
             ++dropped;
         } else if (handled == kEventsPerTurn || connection.turnBytes >= kBytesPerTurn) {
             more = busy = true;
-        } else if (!connection.grabbed && sendsToRequestor(connection, front)) {
-            // Its requestor may have gone, the server given its window's number to another
-            // program's: the answer would go to that window. (What the grab read may have
-            // dropped it.)
-            if (!takeAll(connection, dropped)) {
-                more = true;
+        } else if (front.type == SelectionRequest && !settled(connection, front.xselectionrequest)) {
+            // Its window may have gone before it was watched: the answer would go to whichever
+            // window the server gave its number next. The loop goes on meanwhile.
+            if (!awaitSettle(connection, front.xselectionrequest, dropped)) {
+                more = dropped >= kDropsPerTurn;
                 break;
             }
-            grab(connection);
         } else {
-            // The rest are handled as the other programs go on: a read's end, say, may have the
-            // program wait for them.
-            if (!sendsToRequestor(connection, front)) ungrab(connection);
             const GtkHeldEvent held = connection.held.front();
             popHeld(connection);
             ++handled;
@@ -249,7 +273,6 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
             holdQueued(connection, dropped);
         }
     }
-    ungrab(connection);
     connection.busyTurns = busy ? connection.busyTurns + 1 : 0;
     if (connection.busyTurns > kMostBusyTurns) {
         cutOff(connection);
@@ -308,6 +331,12 @@ void runLoop(Done done, std::uint64_t waitNs) {
 }  // namespace
 
 void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event) {
+    if (event->response_type == 0) {
+        // An error of a request this connection sent.
+        ownerNoteError(connection, *reinterpret_cast<const xcb_generic_error_t*>(event));
+        std::free(event);
+        return;
+    }
     XEvent held;
     const bool known = xEventOf(connection, *event, held);
     std::free(event);
@@ -321,10 +350,8 @@ void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event) {
     if (refused && connection.refusalsHeld >= kMostRefusalsHeld) return;
     if (connection.held.size() >= kMostHeld) {
         // Once cut off, there is nothing more to cut off until another transfer begins: what comes
-        // while so many are held is dropped for no more than its reading. (Not while the server
-        // serves this program alone: a read cut off ends, and what its end runs may wait for the
-        // server.)
-        if ((transfersGoOn(connection) || !connection.reads.empty()) && !connection.grabbed) cutOff(connection);
+        // while so many are held is dropped for no more than its reading.
+        if (transfersGoOn(connection) || !connection.reads.empty()) cutOff(connection);
         if (connection.held.size() >= kMostHeld || !wanted(connection, held)) return;
     }
     connection.held.push_back({held, refused});
@@ -484,6 +511,7 @@ void closeSelectionConnection(GtkSelectionConnection* connection) {
     }
     stopSelectionTimer(connection->resumeIdle);
     stopSelectionTimer(connection->resumeTimer);
+    stopSelectionTimer(connection->owner.sweeper);
     if (connection->display != nullptr) XCloseDisplay(connection->display);
     delete connection;
 }

@@ -16,19 +16,21 @@
 //
 // The Latin-1 and compound forms of a long text take a while to make: each is made a part each
 // turn of the loop, the requests for it waiting in the same list meanwhile; a short text's are made
-// at once. No request can hold the loop, nor memory, past a bound: each requesting program has a
-// budget of requests, shared by its windows (a program that asks faster, broken or hostile, has the
-// requests past it refused, as many again, and those past them dropped), and the requests waiting
-// and the answers in pieces of one window, and of all of them, are bounded. Every request is
-// answered unless its window went: the server gives the number of a window that went to the next
-// program's, so the goings of requestors are watched (those of every window made on the root
-// window, as requestors' windows mostly are, and of every requestor window from its first request
-// on), and answers go while the server serves no other program, once every going before was read
-// (selection_connection.cpp); the requests of a window that went are dropped, and the program
-// given its numbers starts with a whole budget. A request that another program sent as an event
-// (which the server never makes of a request) names a window that did not ask, and is dropped. A
-// request that names a window of this connection as its requestor, other than a read's own, is
-// refused: the owner's window must never be watched, nor given up, for a transfer.
+// at once. No request can hold the loop, nor memory, past a bound: each requestor window has a
+// budget of requests (one that asks faster, broken or hostile, has the requests past it refused, as
+// many again, and those past them dropped), and the requests waiting and the answers in pieces of
+// one window, of one program and of all of them, are bounded. Every request is answered unless its
+// window went: the server gives the number of a window that went to the next program's, so each
+// requestor window is watched from its first request on, while anything of it is kept (see
+// GtkRequestor), and is answered once its going, were it gone, was read (selection_connection.cpp);
+// the requests of a window that went are dropped, and a window given its number starts with a whole
+// budget. The display server does not say which program sent a request: a program can name another
+// program's window in its requests (spending that window's budget, and taking transfers in its
+// name), and a program that makes windows to ask from has a budget for each. A request that another
+// program sent as an event (which the server never makes of a request) names a window that did not
+// ask, and is dropped. A request that names a window of this connection as its requestor, other
+// than a read's own, is refused: the owner's window must never be watched, nor given up, for a
+// transfer.
 
 #include "platform/standin/gtk/selection_owner.hpp"
 
@@ -62,22 +64,32 @@ constexpr std::size_t kChangePropertyBytes = 28;
 // requestor window; the next is refused.
 constexpr std::size_t kMostWaiting = 64;
 constexpr std::size_t kMostWaitingOfRequestor = 4;
-// Answers going in pieces at once, and of them to one requestor window; the next request for a
-// long answer is refused.
+// Answers going in pieces at once, and of them to one requestor window: a request for a long answer
+// past its window's share is refused. Past them all, the oldest transfer of the program that holds
+// the most is ended to make room, where that program holds more than kFairTransfers; otherwise the
+// request is refused.
 constexpr std::size_t kMostTransfers = 64;
 constexpr std::size_t kMostTransfersOfRequestor = 4;
-// Each requesting program's budget: the requests answered in a burst, and each second after that.
+constexpr std::size_t kFairTransfers = kMostTransfers / 8;
+// Each requestor window's budget: the requests answered in a burst, and each second after that.
 // Readers ask a few targets each, keepers several for each copy (a held Ctrl+C copies 30 times a
-// second); a program that asks faster has the rest refused, as many again, and past those dropped
+// second); a window that asks faster has the rest refused, as many again, and past those dropped
 // (each answer, a refusal too, is work for the display server, which every program waits on).
 constexpr std::int64_t kRequestBurst = 256;
 constexpr std::int64_t kRequestsPerSecond = 256;
 constexpr std::int64_t kRequestSpacingUs = 1'000'000 / kRequestsPerSecond;
-// Programs whose budget is partly spent kept at once: past that, those whose budget is whole again
-// are forgotten (and every one, where none is). Requestor windows noted at once: past that, every
-// one is forgotten (and watched again when it asks again).
-constexpr std::size_t kMostBudgets = 1024;
-constexpr std::size_t kMostRequestors = 4096;
+// Requestor windows kept at once: past that, those nothing is kept of are forgotten, and where none
+// is, a request of another window is dropped. (Each held request keeps its window: far more are
+// held at most.)
+constexpr std::size_t kMostRequestors = 8192;
+// How often the requestors nothing is kept of are forgotten, their windows no longer watched; and
+// where as many are kept as can be, at most this often as requests of other windows come.
+constexpr std::uint64_t kSweepNs = 1'000'000'000;
+constexpr std::int64_t kForgetSpacingUs = 100'000;
+// How long the windows made on the root window are watched after the last take or request (see
+// GtkSelectionOwner::rootWatched): far longer than a clipboard keeper takes to ask after a copy,
+// or a reader between its requests.
+constexpr std::int64_t kRootQuietUs = 10'000'000;
 // The UTF-8 bytes of a text made into another form in one turn of the loop: Latin-1 takes a few
 // nanoseconds a byte, compound text (Xlib's conversion) about 40 for text beyond Latin-1.
 constexpr std::size_t kLatin1PartBytes = std::size_t{1} << 20;
@@ -111,12 +123,7 @@ bool ensureWindow(GtkSelectionConnection& connection) {
     attributes.event_mask = PropertyChangeMask;
     owner.window = XCreateWindow(connection.display, DefaultRootWindow(connection.display), -1, -1, 1, 1, 0,
                                  CopyFromParent, InputOnly, CopyFromParent, CWEventMask, &attributes);
-    if (owner.window == None) return false;
-    // The goings of the windows made on the root window: requestors' windows are.
-    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(connection.xcb, static_cast<xcb_window_t>(DefaultRootWindow(connection.display)),
-                                 XCB_CW_EVENT_MASK, &mask);
-    return true;
+    return owner.window != None;
 }
 
 // The owner's requests go through XCB: Xlib would keep a record of each until its next wait for a
@@ -128,8 +135,10 @@ void setProperty(GtkSelectionConnection& connection, Window window, Atom propert
                         static_cast<std::uint8_t>(format), static_cast<std::uint32_t>(items), data);
 }
 
-void selectEvents(GtkSelectionConnection& connection, Window window, std::uint32_t mask) {
-    xcb_change_window_attributes(connection.xcb, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK, &mask);
+// The events of the window this connection is told of; the sequence number of the request.
+std::uint32_t selectEvents(GtkSelectionConnection& connection, Window window, std::uint32_t mask) {
+    return xcb_change_window_attributes(connection.xcb, static_cast<xcb_window_t>(window), XCB_CW_EVENT_MASK, &mask)
+        .sequence;
 }
 
 bool isStamp(const GtkSelectionConnection& connection, const XEvent& event) {
@@ -334,20 +343,16 @@ bool waitedOut(const GtkSelectionConnection& connection, Window window) {
            std::find(text->waitedOut.begin(), text->waitedOut.end(), window) != text->waitedOut.end();
 }
 
-// A requestor window's going is watched from its first request on (the display server may give
-// its number to a window of another program); its properties while a transfer to it goes on (the
-// deletes of its pieces tell when to send the next). A read of this connection watches its own
-// windows already.
-void watch(GtkSelectionConnection& connection, Window requestor) {
-    if (!readsWindow(connection, requestor)) {
-        selectEvents(connection, requestor, XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-    }
-}
-
-void unwatch(GtkSelectionConnection& connection, Window requestor) {
-    if (transfersTo(connection, requestor) == 0 && !readsWindow(connection, requestor)) {
-        selectEvents(connection, requestor, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-    }
+// The properties of a requestor window are watched while a transfer to it goes on (the deletes of
+// its pieces tell when to send the next); its going while it is kept (GtkRequestor). A read of this
+// connection watches its own windows already.
+void watchProperties(GtkSelectionConnection& connection, Window requestor, bool watched) {
+    const auto kept = connection.owner.requestors.find(requestor);
+    if (kept == connection.owner.requestors.end() || ownWindow(connection, requestor)) return;
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | (watched ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0);
+    if (kept->second.mask == mask) return;
+    kept->second.mask = mask;
+    selectEvents(connection, requestor, mask);
 }
 
 // The transfer goes; the requestor's window is no longer watched for it.
@@ -355,7 +360,7 @@ void endTransfer(GtkSelectionConnection& connection, GtkTextTransfer& transfer) 
     stopSelectionTimer(transfer.timer);
     const Window requestor = transfer.requestor;
     std::erase_if(connection.owner.transfers, [&](const auto& kept) { return kept.get() == &transfer; });
-    unwatch(connection, requestor);
+    if (transfersTo(connection, requestor) == 0) watchProperties(connection, requestor, false);
 }
 
 gboolean transferWaitOver(gpointer data) {
@@ -380,6 +385,26 @@ void sendPiece(GtkSelectionConnection& connection, GtkTextTransfer& transfer) {
     transfer.timer = startSelectionTimer(kClipboardAnswerWaitNs, transferWaitOver, &transfer);
 }
 
+// Whether another transfer can begin: one of a program that holds more than its share goes for it
+// where there are as many as there can be.
+bool roomForTransfer(GtkSelectionConnection& connection) {
+    std::vector<std::unique_ptr<GtkTextTransfer>>& transfers = connection.owner.transfers;
+    if (transfers.size() < kMostTransfers) return true;
+    std::unordered_map<std::uint32_t, std::size_t> ofProgram;
+    std::uint32_t most = 0;
+    for (const auto& transfer : transfers) {
+        const std::uint32_t program = programOf(connection, transfer->requestor);
+        if (++ofProgram[program] > ofProgram[most]) most = program;
+    }
+    if (ofProgram[most] <= kFairTransfers) return false;
+    // The oldest of its transfers: they are kept in the order they began.
+    const auto oldest = std::find_if(transfers.begin(), transfers.end(), [&](const auto& transfer) {
+        return programOf(connection, transfer->requestor) == most;
+    });
+    endTransfer(connection, **oldest);
+    return true;
+}
+
 // Answers with the text in the form `target` asks for, which is made.
 void answerText(GtkSelectionConnection& connection, const GtkOfferedText& text, const XSelectionRequestEvent& request,
                 Atom property) {
@@ -399,12 +424,11 @@ void answerText(GtkSelectionConnection& connection, const GtkOfferedText& text, 
         notify(connection, request, property);
         return;
     }
-    if (connection.owner.transfers.size() >= kMostTransfers ||
-        transfersTo(connection, request.requestor) >= kMostTransfersOfRequestor) {
+    if (transfersTo(connection, request.requestor) >= kMostTransfersOfRequestor || !roomForTransfer(connection)) {
         refuse(connection, request);
         return;
     }
-    watch(connection, request.requestor);
+    watchProperties(connection, request.requestor, true);
     auto transfer = std::make_unique<GtkTextTransfer>();
     transfer->connection = &connection;
     transfer->requestor = request.requestor;
@@ -595,6 +619,61 @@ GtkOfferedText* pendingText(GtkSelectionConnection& connection, std::uint64_t se
     return text != nullptr && text->pending && text->serial == serial ? text : nullptr;
 }
 
+// Whether anything is kept of the requestor window: requests held or waiting, an answer in pieces,
+// its having waited out a pending text, or a budget not whole again.
+bool kept(const GtkSelectionConnection& connection, Window window, const GtkRequestor& requestor, std::int64_t now) {
+    const GtkSelectionOwner& owner = connection.owner;
+    return requestor.whole > now || requestor.refusals > now || connection.heldRequests.contains(window) ||
+           transfersTo(connection, window) > 0 || waitedOut(connection, window) ||
+           std::any_of(owner.waiting.begin(), owner.waiting.end(),
+                       [&](const auto& waiting) { return waiting->request.requestor == window; });
+}
+
+// The requestors nothing is kept of are forgotten, and their windows no longer watched.
+void forgetRequestors(GtkSelectionConnection& connection, std::int64_t now) {
+    std::erase_if(connection.owner.requestors, [&](const auto& entry) {
+        const auto& [window, requestor] = entry;
+        if (kept(connection, window, requestor, now)) return false;
+        if (requestor.mask != 0) selectEvents(connection, window, XCB_EVENT_MASK_NO_EVENT);
+        return true;
+    });
+}
+
+// Watches the goings of the windows made on the root window, or no longer.
+void watchRoot(GtkSelectionConnection& connection, bool watched) {
+    if (connection.owner.rootWatched == watched) return;
+    connection.owner.rootWatched = watched;
+    selectEvents(connection, DefaultRootWindow(connection.display),
+                 watched ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : XCB_EVENT_MASK_NO_EVENT);
+}
+
+gboolean sweepRequestors(gpointer data);
+
+void startSweeping(GtkSelectionConnection& connection) {
+    if (connection.owner.sweeper == 0) {
+        connection.owner.sweeper = startSelectionTimer(kSweepNs, sweepRequestors, &connection);
+    }
+}
+
+gboolean sweepRequestors(gpointer data) {
+    auto& connection = *static_cast<GtkSelectionConnection*>(data);
+    GtkSelectionOwner& owner = connection.owner;
+    const std::int64_t now = g_get_monotonic_time();
+    forgetRequestors(connection, now);
+    if (now - owner.lastAsked >= kRootQuietUs) watchRoot(connection, false);
+    if (!owner.requestors.empty() || owner.rootWatched) return G_SOURCE_CONTINUE;
+    owner.sweeper = 0;
+    return G_SOURCE_REMOVE;
+}
+
+// A take or a request: the windows made on the root window are watched, from now until programs
+// stopped asking for a while.
+void noteAsked(GtkSelectionConnection& connection, std::int64_t now) {
+    connection.owner.lastAsked = now;
+    watchRoot(connection, true);
+    startSweeping(connection);
+}
+
 }  // namespace
 
 GtkAdmission admitRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
@@ -602,14 +681,25 @@ GtkAdmission admitRequest(GtkSelectionConnection& connection, const XSelectionRe
     if (owner.window == None || request.owner != owner.window || request.send_event) return GtkAdmission::dropped;
     const Window requestor = request.requestor;
     const std::int64_t now = g_get_monotonic_time();
-    if (owner.budgets.size() >= kMostBudgets) {
-        std::erase_if(owner.budgets,
-                      [&](const auto& budget) { return budget.second.whole <= now && budget.second.refusals <= now; });
-        if (owner.budgets.size() >= kMostBudgets) owner.budgets.clear();
+    noteAsked(connection, now);
+    auto kept = owner.requestors.find(requestor);
+    if (kept == owner.requestors.end()) {
+        if (owner.requestors.size() >= kMostRequestors && now >= owner.nextForget) {
+            // (Not for each request while so many are kept: each looks at every one.)
+            forgetRequestors(connection, now);
+            owner.nextForget = now + kForgetSpacingUs;
+        }
+        if (owner.requestors.size() >= kMostRequestors) return GtkAdmission::dropped;
+        GtkRequestor fresh;
+        // Its going is watched from now on; had it gone already, the request that watches it fails.
+        fresh.settled = ownWindow(connection, requestor);
+        if (!fresh.settled) {
+            fresh.mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            fresh.watchedFrom = selectEvents(connection, requestor, fresh.mask);
+        }
+        kept = owner.requestors.emplace(requestor, fresh).first;
     }
-    GtkSelectionOwner::Budget& budget = owner.budgets.try_emplace(programOf(connection, requestor)).first->second;
-    const auto numbered = static_cast<std::uint32_t>(requestor & connection.idMask);
-    if (numbered <= budget.highestGone) budget = {};
+    GtkRequestor& budget = kept->second;
     // Each share is whole again once the requests it took are spaced out to now.
     const auto take = [&](std::int64_t& whole) {
         whole = std::max(whole, now);
@@ -621,25 +711,13 @@ GtkAdmission admitRequest(GtkSelectionConnection& connection, const XSelectionRe
         budget.exceeded = true;
         return take(budget.refusals) ? GtkAdmission::refused : GtkAdmission::dropped;
     }
-    if (!ownWindow(connection, requestor) && !owner.requestors.contains(requestor)) {
-        if (owner.requestors.size() >= kMostRequestors) owner.requestors.clear();
-        owner.requestors.insert(requestor);
-        // (A transfer to it may go on, noted before the windows noted were forgotten.)
-        const std::uint32_t mask = transfersTo(connection, requestor) > 0 ? XCB_EVENT_MASK_PROPERTY_CHANGE : 0;
-        selectEvents(connection, requestor, mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY);
-    }
     return GtkAdmission::handled;
 }
 
 void ownerNoteGone(GtkSelectionConnection& connection, Window window) {
     GtkSelectionOwner& owner = connection.owner;
-    // A requestor window went: its program may have ended (see GtkSelectionOwner::budgets).
-    if (owner.requestors.erase(window) != 0) {
-        if (const auto budget = owner.budgets.find(programOf(connection, window)); budget != owner.budgets.end()) {
-            budget->second.highestGone =
-                std::max(budget->second.highestGone, static_cast<std::uint32_t>(window & connection.idMask));
-        }
-    }
+    // A window given its number later is another, with a budget of its own.
+    owner.requestors.erase(window);
     forgetWindow(connection, window);
     // Nobody is there to take the answers to its requests, nor the pieces of an answer; a window
     // given its number later must not get them.
@@ -656,14 +734,32 @@ void ownerNoteGone(GtkSelectionConnection& connection, Window window) {
     });
 }
 
-void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
-    refuse(connection, request);
+void ownerNoteError(GtkSelectionConnection& connection, const xcb_generic_error_t& error) {
+    // The window had gone before the request that was to watch it came: its requests are of a
+    // window that is no more (or of one given its number after it, which asked after the error).
+    if (error.error_code != XCB_WINDOW || error.major_code != XCB_CHANGE_WINDOW_ATTRIBUTES) return;
+    const auto kept = connection.owner.requestors.find(error.resource_id);
+    if (kept != connection.owner.requestors.end() && !kept->second.settled &&
+        kept->second.watchedFrom == error.full_sequence) {
+        ownerNoteGone(connection, error.resource_id);
+    }
 }
 
-bool sendsToRequestor(const GtkSelectionConnection& connection, const XEvent& event) {
-    return event.type == SelectionRequest ||
-           (event.type == PropertyNotify && event.xproperty.state == PropertyDelete &&
-            transferTo(connection, event.xproperty.window, event.xproperty.atom) != nullptr);
+void ownerNoteSettled(GtkSelectionConnection& connection, std::uint32_t asked) {
+    for (auto& [window, requestor] : connection.owner.requestors) {
+        if (!requestor.settled && sequenceBefore(requestor.watchedFrom, asked)) requestor.settled = true;
+    }
+}
+
+std::optional<std::uint32_t> watchedFrom(const GtkSelectionConnection& connection,
+                                         const XSelectionRequestEvent& request) {
+    const auto kept = connection.owner.requestors.find(request.requestor);
+    if (kept == connection.owner.requestors.end() || kept->second.settled) return std::nullopt;
+    return kept->second.watchedFrom;
+}
+
+void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
+    refuse(connection, request);
 }
 
 bool ownerWants(const GtkSelectionConnection& connection, const XEvent& event) {
@@ -671,7 +767,9 @@ bool ownerWants(const GtkSelectionConnection& connection, const XEvent& event) {
     if (owner.window == None) return false;
     switch (event.type) {
         case SelectionRequest:
-            return event.xselectionrequest.owner == owner.window;
+            // (A request is held only while its window is kept.)
+            return event.xselectionrequest.owner == owner.window &&
+                   owner.requestors.contains(event.xselectionrequest.requestor);
         case SelectionClear:
             return event.xselectionclear.window == owner.window;
         case PropertyNotify:
@@ -711,8 +809,8 @@ void endTransfersPastBudget(GtkSelectionConnection& connection) {
     GtkSelectionOwner& owner = connection.owner;
     std::vector<GtkTextTransfer*> past;
     for (const auto& transfer : owner.transfers) {
-        const auto budget = owner.budgets.find(programOf(connection, transfer->requestor));
-        if (budget != owner.budgets.end() && budget->second.exceeded) past.push_back(transfer.get());
+        const auto kept = owner.requestors.find(transfer->requestor);
+        if (kept != owner.requestors.end() && kept->second.exceeded) past.push_back(transfer.get());
     }
     for (GtkTextTransfer* transfer : past) endTransfer(connection, *transfer);
 }
@@ -736,6 +834,8 @@ namespace {
 bool offer(GtkSelectionConnection& connection, std::uint64_t serial, std::optional<std::string_view> text, Time at,
            std::uint64_t page) {
     GtkSelectionOwner& owner = connection.owner;
+    // Watched before the take: every request for the text comes after it.
+    noteAsked(connection, g_get_monotonic_time());
     XSetSelectionOwner(connection.display, connection.clipboard, owner.window, at);
     if (!holds(connection)) return false;
     // Where the clipboard held this window's offer taken later than `at`, the server kept that

@@ -10,10 +10,10 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/standin/gtk/selection_connection.hpp"
@@ -111,31 +111,45 @@ struct GtkTextTransfer {
     guint timer = 0;       // the requestor took no piece for the answer wait: it is given up
 };
 
+// A window of another program that asked for the owner's text. It is watched (its going; its
+// properties while an answer in pieces goes to it) from the moment its first request is taken from
+// the connection (were it made on the root window, its going is watched already: see
+// GtkSelectionOwner::rootWatched), for as long as anything of it is kept: requests held or waiting, an answer in
+// pieces, its having waited out a pending text, or a budget not whole again. Then it is forgotten,
+// and no longer watched.
+struct GtkRequestor {
+    // The sequence number of the request that began watching it: its going from then on comes in
+    // order with its requests, and its going before then, as an error of that request.
+    std::uint32_t watchedFrom = 0;
+    bool settled = false;    // a question to the server asked after that came back
+    std::uint32_t mask = 0;  // the events watched
+    // The window's budget of requests: the monotonic times (µs) by which its shares of answers
+    // and of refusals are whole again. A window that asked past it (broken, or flooding) is not
+    // waited for at the end to take the pieces of an answer.
+    std::int64_t whole = 0;
+    std::int64_t refusals = 0;
+    bool exceeded = false;
+};
+
 struct GtkSelectionOwner {
     Window window = None;  // made with the first offer
     std::unique_ptr<GtkOfferedText> offered;
     std::vector<std::unique_ptr<GtkWaitingRequest>> waiting;  // the oldest first
     std::vector<std::unique_ptr<GtkTextTransfer>> transfers;
-    // Each requesting program's budget of requests, shared by its windows (a program is known by
-    // the part of a window's number the server gives each connection): the monotonic times (µs) by
-    // which its shares of answers and of refusals are whole again, and the greatest window number
-    // (of the part the program numbers itself) of its requestors that went. A program whose budget
-    // is whole has no entry. The server gives the numbers of a program that ended to the next
-    // program, which numbers its windows from the start again: a request of a window numbered no
-    // greater than one that went is of such a program (or of a window the same program made before
-    // that one), which starts with a whole budget. A program that asked past its budget (broken, or
-    // flooding) is not waited for at the end to take the pieces of an answer.
-    struct Budget {
-        std::int64_t whole = 0;
-        std::int64_t refusals = 0;
-        std::uint32_t highestGone = 0;
-        bool exceeded = false;
-    };
-    std::unordered_map<std::uint32_t, Budget> budgets;
-    // The requestor windows whose goings are watched since their first request answered (one
-    // not made on the root window, whose goings are all watched, may be another program's).
-    std::unordered_set<Window> requestors;
-    bool marking = false;  // a mark (markOffers) was sent and the server has not told of it yet
+    // The requestor windows of other programs, and this connection's own reads' windows (which
+    // are never watched here: the reads know their goings).
+    std::unordered_map<Window, GtkRequestor> requestors;
+    guint sweeper = 0;            // forgets the requestors nothing is kept of any more
+    std::int64_t nextForget = 0;  // (µs) where as many are kept as can be, the next time they may be
+    // The goings of the windows made on the root window (as requestors' windows mostly are) are
+    // watched from an offer's take on, and from a request on, while programs ask, until none asked
+    // for kRootQuietNs: the going of such a window is read in order among its requests, even where
+    // it went, and its number was handed on, before the first of them was taken from the
+    // connection (this process stopped, say). A desktop makes and ends top-level windows all the
+    // time, each a few events to read: they are not watched while nobody asks.
+    bool rootWatched = false;
+    std::int64_t lastAsked = 0;  // the monotonic time (µs) of the last take or request
+    bool marking = false;        // a mark (markOffers) was sent and the server has not told of it yet
     // The last pending text given up for its bound, until its text comes or another text is
     // offered: its serial (0: none), the time it was taken at and its page.
     std::uint64_t lapsed = 0;
@@ -189,9 +203,10 @@ struct GtkSelectionConnection {
     std::deque<GtkHeldEvent> held;
     std::size_t refusalsHeld = 0;                  // of them, requests past their programs' budgets
     std::unordered_map<Window, int> heldRequests;  // of them, the requests of each requestor window
-    // The display server serves no other program (for a part of the source's turn): every window
-    // that went before had its going read, and none goes or is made meanwhile.
-    bool grabbed = false;
+    // A question to the server on its way (0: none), whose answer comes after every event the
+    // server sent before it took the question: a requestor window watched before that had its
+    // going read by then, were it gone, and its requests can be answered.
+    std::uint32_t settling = 0;
     // The source's turns: resting lets the loop's other sources run before the next; `busyTurns`
     // counts the turns in a row that ended with work left; `turnBytes` the bytes of text the
     // owner sent this turn.
@@ -209,26 +224,30 @@ GtkSelectionConnection& selectionConnection(GtkState& state);
 // The reads' and the owner's share of the source's events: each tells whether it wants one (an
 // event nobody wants is dropped unhandled), handles one (and leaves the other's), and cuts every
 // transfer of its own off at once (a client floods the connection). A request for the owner's text
-// is admitted once, when it is taken from the connection: one beyond its program's budget is
-// refused in its turn (or dropped, past its budget of refusals or where so many such are held
-// already), and an event another program sent in the form of a request is dropped.
-// A window's going is noted for that as it is taken too (ownerNoteGone), in its place among the
-// requests: those held before it are dropped (nobody is there to answer), and those after it of a
-// window given the same number are another program's, with a budget of their own. The goings of
-// every window made on the root window are watched while the owner has a window, and so are those
-// of every requestor window from its first request on.
+// is admitted once, when it is taken from the connection: its window is watched from then on (see
+// GtkRequestor), one beyond its window's budget is refused in its turn (or dropped, past its budget
+// of refusals or where so many such are held already), and an event another program sent in the
+// form of a request is dropped. A window's going is noted as it is taken too (ownerNoteGone), in
+// its place among the requests, and so is an error that tells a window went before it was watched
+// (ownerNoteError): the requests held of it before are dropped (nobody is there to answer), and
+// those after it of a window given the same number are another program's, with a budget of its own.
 bool readWants(const GtkSelectionConnection& connection, const XEvent& event);
 bool ownerWants(const GtkSelectionConnection& connection, const XEvent& event);
 GtkAdmission admitRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request);
 void ownerNoteGone(GtkSelectionConnection& connection, Window window);
-// Refuses a request (one past its program's budget).
+void ownerNoteError(GtkSelectionConnection& connection, const xcb_generic_error_t& error);
+// The answer to a question asked as the request `asked` came back: the requestor windows watched
+// before it are settled.
+void ownerNoteSettled(GtkSelectionConnection& connection, std::uint32_t asked);
+// The sequence number of the request that began watching the request's window, which a question
+// to the server asked after it must have been answered before the request is answered (see
+// GtkSelectionConnection::settling); none for a window this connection knows the goings of itself.
+std::optional<std::uint32_t> watchedFrom(const GtkSelectionConnection& connection,
+                                         const XSelectionRequestEvent& request);
+// Refuses a request (one past its window's budget).
 void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request);
-// Whether handling the event sends to a requestor window (an answer, or the next piece of one):
-// that is done only while the server serves no other program (see GtkSelectionConnection::grabbed).
-bool sendsToRequestor(const GtkSelectionConnection& connection, const XEvent& event);
 // Holds the requests again, before every event held, to be answered as they ask (or refused, with
-// `refused`) in the source's turn, as every request is: their windows may have gone while they
-// waited.
+// `refused`) in the source's turn, as every request is.
 void holdRequestsAgain(GtkSelectionConnection& connection, std::span<const XSelectionRequestEvent> requests,
                        bool refused);
 // Drops the requests held of the window (it went: nobody is there to answer).
@@ -258,7 +277,8 @@ void endTransfersPastBudget(GtkSelectionConnection& connection);
 
 // Takes the event (and frees it) into `held`, after those held before: a request as admitRequest
 // tells, any other once the reads or the owner want it; the rest is dropped, and so is every event
-// another program sent, but for the answers to reads (which owners send). Past kMostHeld events
+// another program sent, but for the answers to reads (which owners send). An error of a request the
+// connection sent is noted (ownerNoteError) and dropped. Past kMostHeld events
 // held, every transfer is cut off first, and what is still wanted past it is dropped too.
 void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event);
 // Waits for the reply to the request `sequence`, sent through XCB, holding the events that come
@@ -268,6 +288,11 @@ void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event);
 void* awaitReply(GtkSelectionConnection& connection, unsigned int sequence);
 // The event as Xlib has it; false for an event no user of the connection handles.
 bool xEventOf(const GtkSelectionConnection& connection, const xcb_generic_event_t& raw, XEvent& event);
+
+// Whether the server's sequence number `sequence` comes before `since` (they wrap around).
+inline bool sequenceBefore(std::uint32_t sequence, std::uint32_t since) {
+    return static_cast<std::int32_t>(sequence - since) < 0;
+}
 
 // A main-loop timer at default priority.
 guint startSelectionTimer(std::uint64_t waitNs, GSourceFunc fired, gpointer data);
