@@ -140,7 +140,6 @@ TEST(GtkSerialVostraClipboard, PageTextReachesOtherProgramsAndComesBackExactly) 
 
     std::string copied, outside, pasted, ownCopy, nulCopied, nulOutside, nulLatin, targets, emptyCopied, emptyOutside,
         otherRead, started, longRead, latin;
-    GdkWindow* reloadedOwner = nullptr;
     OtherProgram other;
     UserSteps steps;
     steps.until(pageReady())
@@ -190,17 +189,29 @@ TEST(GtkSerialVostraClipboard, PageTextReachesOtherProgramsAndComesBackExactly) 
         .then([] {
             offerOnClipboard("done");
             return true;
-        })
-        // A copy the page begins as it goes (reloaded), whose text never comes, does not take the
-        // clipboard: its begin comes as the page goes, and is handed on after the next page came.
-        .page(
-            "(() => { window.goes = true; addEventListener('pagehide', () =>"
-            " vexa.invoke('vostra.clipboard.begin')); location.reload(); return 'reloading'; })()")
-        .until("window.goes === undefined && " + pageReady())
-        .then([&] {
-            reloadedOwner = gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD);
-            return true;
         });
+    // A copy the page begins as it goes (reloaded), whose text never comes, does not keep the
+    // clipboard: its begin comes as the page goes, and may be handed on after the next page came
+    // (or before: a few times over).
+    int reloadedHeld = 0;
+    for (int reload = 0; reload < 6; ++reload) {
+        steps
+            .page(
+                "(() => { window.goes = true; addEventListener('pagehide', () =>"
+                " vexa.invoke('vostra.clipboard.begin')); location.reload(); return 'reloading'; })()")
+            // (The loop held for a moment, as a busy machine holds it: a while longer each time.)
+            .then([reload] {
+                g_usleep(reload * 40'000);
+                return true;
+            })
+            .until("window.goes === undefined && " + pageReady())
+            .then([&] {
+                GdkWindow* owner = gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD);
+                reloadedHeld += owner != nullptr && gdk_window_get_window_type(owner) == GDK_WINDOW_FOREIGN;
+                offerOnClipboard("done");
+                return true;
+            });
+    }
     EXPECT_EQ(steps.runProgram(), steps.size());
     g_log_remove_handler("Gtk", handler);
     std::filesystem::remove(pasteFile);
@@ -229,8 +240,7 @@ TEST(GtkSerialVostraClipboard, PageTextReachesOtherProgramsAndComesBackExactly) 
     EXPECT_EQ(otherRead, R"({"ok":true,"bytes":21} same)");
     EXPECT_EQ(started, "started\n");
     EXPECT_EQ(longRead, R"({"ok":true,"bytes":1000000} same)");
-    EXPECT_TRUE(reloadedOwner != nullptr && gdk_window_get_window_type(reloadedOwner) != GDK_WINDOW_FOREIGN)
-        << "the copy of a page that went took the clipboard";
+    EXPECT_EQ(reloadedHeld, 0) << "the copy of a page that went holds the clipboard";
 }
 
 }  // namespace
