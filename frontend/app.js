@@ -175,6 +175,14 @@
     return event.key === "Enter" || event.key === " ";
   }
 
+  // The Edit menu's keys typed at the question act on its button, which has nothing to select,
+  // copy, cut, paste, undo or redo: they do nothing. Left to the web view, an Undo or a Redo would
+  // come back to the window's Edit menu, whose command reaches the page as the web view's own undo
+  // and waits with the keys held, to take back the letters typed before the question once played.
+  byId("confirm-bar").addEventListener("keydown", (event) => {
+    if (event.ctrlKey && worksQuestion(event) && !isTab(event)) event.preventDefault();
+  });
+
   function ask(question, goOn) {
     const bar = byId("confirm-bar");
     const yes = byId("confirm-yes");
