@@ -175,6 +175,14 @@
     return event.key === "Enter" || event.key === " ";
   }
 
+  // The Edit menu's keys typed at the question act on its button, which has nothing to select,
+  // copy, cut, paste, undo or redo: they do nothing. Left to the web view, an Undo or a Redo would
+  // come back to the window's Edit menu, whose command reaches the page as the web view's own undo
+  // and waits with the keys held, to take back the letters typed before the question once played.
+  byId("confirm-bar").addEventListener("keydown", (event) => {
+    if (event.ctrlKey && worksQuestion(event) && !isTab(event)) event.preventDefault();
+  });
+
   function ask(question, goOn) {
     const bar = byId("confirm-bar");
     const yes = byId("confirm-yes");
@@ -526,6 +534,11 @@
       if (now === null || !now.every((part, i) => part === kept[i])) layout.select(...kept);
       return true;
     };
+    // The caret and selection the keys left, as the dialog takes the keyboard.
+    if (kept !== null && document.activeElement === editor) {
+      keptSelection = kept;
+      movedWhileAway = false;
+    }
     dialogsShown += 1;
     try {
       return await show();
@@ -744,16 +757,20 @@
   // collapsed the editor's selection to its focus, while the dialog showed or after the question
   // asked next took the keyboard, say). The editor stays the page's focused element, in a window
   // that still counts as focused, while a file dialog shows.
+  //
+  // The page hears of a change a task or more after it was made: the news of a key's own change
+  // (one typed just before, or played as a command that shows a dialog begins) may come once
+  // another control or a dialog has the keyboard. It finds the selection the keys left, which is
+  // kept as the keyboard leaves the text (see focusAway and showDialog): no move.
   let movedWhileAway = false;
   document.addEventListener("selectionchange", () => {
-    const selection = getSelection();
-    if (selection.rangeCount === 0) return;
-    if (!editor.contains(selection.anchorNode) || !editor.contains(selection.focusNode)) return;
+    const now = editorSelection();
+    if (now === null) return;
     if (document.activeElement !== editor || dialogsShown > 0) {
-      movedWhileAway = true;
+      if (keptSelection === null || !now.every((part, i) => part === keptSelection[i])) movedWhileAway = true;
       return;
     }
-    keptSelection = [selection.anchorNode, selection.anchorOffset, selection.focusNode, selection.focusOffset];
+    keptSelection = now;
     movedWhileAway = false;
   });
   // Gives the keyboard to another control of the page: the editor's selection as it is now is the
