@@ -9,14 +9,12 @@ export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/kelvo-ccache}
 cmake -S . -B build/app -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVO_TESTS=OFF -DKELVO_BENCH=OFF >/dev/null
 cmake --build build/app -j "${KELVO_JOBS:-$(nproc)}" --target vostra-studio
 program="build/app/Vostra Studio.app/Contents/MacOS/vostra-studio"
-# The shell that prints its own process id becomes the program, so the id printed is the
-# program's: ending it by that id leaves every other instance on the machine running.
-start='echo "Vostra Studio runs as process $$. End it by closing its window, with Ctrl+C, or with: kill -TERM $$"
-exec "$0"'
+# The process id printed is the program's own (ending it by that id leaves every other instance
+# on the machine running), printed once the program takes SIGTERM.
 if [ -z "${DISPLAY:-}" ]; then
   # The virtual display has no graphics processor: the page paints on the processor (see
   # scripts/gtk-tests.sh).
   export WEBKIT_SKIA_ENABLE_CPU_RENDERING=1
-  exec xvfb-run -a sh -c "$start" "$program"
+  exec xvfb-run -a scripts/start-program.sh "$program"
 fi
-exec sh -c "$start" "$program"
+exec scripts/start-program.sh "$program"

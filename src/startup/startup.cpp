@@ -270,6 +270,8 @@ Status startAndRun(Launch& launch, const StartupSystem& system, const StartupApp
     launch.runtime = TRY(system.allocateRuntime());
     Runtime& runtime = *launch.runtime;
     fillRuntime(launch, system, declared);
+    // What only the host sees (a page's process that ended) is traced where the runtime traces.
+    if (system.standIn != nullptr) system.standIn->trace = TraceLog{launch.traceSink, true, 0};
     if (launch.hasLogFile) {
         runtimeTrace(runtime, "runtime.init", "runtime initialized",
                      {traceText("app", declared.appId), traceText("platform", runtime.platform.name),
@@ -300,6 +302,8 @@ void tearDown(Launch& launch, standin::StandIn* standIn) {
     kelvo_appkit_destroy(launch.host);
     launch.host = nullptr;
     if (standIn != nullptr && standIn->loop.finish != nullptr) standIn->loop.finish(standIn->self);
+    // The sinks go with the launch.
+    if (standIn != nullptr) standIn->trace = TraceLog{};
     standin::installStandIn(nullptr);
     panicState().uninstall();
 }

@@ -67,33 +67,40 @@ inline std::vector<std::string> firstStartEnvironment(const std::string& home) {
                             "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "GSETTINGS_BACKEND"});
 }
 
+// How the program is started: by itself, with SIGTERM blocked (as if one sent at once came while
+// it was still starting), or by scripts/start-program.sh as ./run.sh starts it (which becomes the
+// program, and prints its line on the standard output).
+enum class ProgramStart { plain, terminate_held, start_script };
+
 class ProgramRun {
 public:
-    // With `holdTerminate` the program starts with SIGTERM blocked, as if one sent at once came
-    // while it was still starting.
     ProgramRun(const std::vector<std::string>& environment, const std::string& workingFolder,
-               const std::string& stderrPath, bool holdTerminate = false)
+               const std::string& stderrPath, ProgramStart start = ProgramStart::plain,
+               const std::string& stdoutPath = "/dev/null")
         : stderrPath_(stderrPath) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
         std::vector<char*> envp;
         for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
         envp.push_back(nullptr);
-        char* argv[] = {const_cast<char*>(KELVO_PROGRAM), nullptr};
+        char* programArgv[] = {const_cast<char*>(KELVO_PROGRAM), nullptr};
+        char* scriptArgv[] = {const_cast<char*>(KELVO_START_SCRIPT), const_cast<char*>(KELVO_PROGRAM), nullptr};
+        char** argv = start == ProgramStart::start_script ? scriptArgv : programArgv;
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
-        if (holdTerminate) {
+        if (start == ProgramStart::terminate_held) {
             sigset_t held;
             sigemptyset(&held);
             sigaddset(&held, SIGTERM);
             posix_spawnattr_setsigmask(&attributes, &held);
             posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
         }
-        if (posix_spawn(&pid_, KELVO_PROGRAM, &actions, &attributes, argv, envp.data()) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv, envp.data()) != 0) pid_ = -1;
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }

@@ -292,7 +292,7 @@ bool clipboardOwned(bool release = false) { return clipboardOwner(release) != 0;
 // A fresh home, the program started in it, and its trace log. As on every desktop, another
 // program holds the clipboard when it starts: xclip, with "OLD", until something else copies.
 struct StartedProgram {
-    explicit StartedProgram(std::string_view name)
+    explicit StartedProgram(std::string_view name, testing::ProgramStart start = testing::ProgramStart::plain)
         : folder(testing::makeOutputFolder(name)),
           home(folder + "/home"),
           log(home + "/Library/Logs/com.example.vostra-studio.app/kelvo.jsonl") {
@@ -301,7 +301,8 @@ struct StartedProgram {
         heldBefore.emplace(folder + "/old.txt");
         EXPECT_TRUE(testing::waitUntil(kShowing, [] { return clipboardText() == "OLD"; }))
             << "xclip holds no clipboard";
-        run.emplace(testing::firstStartEnvironment(home), folder, folder + "/stderr.txt");
+        run.emplace(testing::firstStartEnvironment(home), folder, folder + "/stderr.txt", start,
+                    folder + "/stdout.txt");
     }
 
     // Whether the page takes keys typed at the window, without a click: Ctrl+S, typed once the
@@ -416,7 +417,7 @@ TEST(VostraStudio, ASigtermDuringStartUpEndsTheRunCleanlyOnceTheLoopRuns) {
     const std::string log = home + "/Library/Logs/com.example.vostra-studio.app/kelvo.jsonl";
 
     testing::ProgramRun run(testing::firstStartEnvironment(home), folder, folder + "/stderr.txt",
-                            /*holdTerminate=*/true);
+                            testing::ProgramStart::terminate_held);
     ASSERT_TRUE(run.started());
     run.signal(SIGTERM);
     EXPECT_TRUE(run.endsWith(0, 60s));
@@ -447,7 +448,8 @@ bool reachedSoon(Reached reached) {
 }
 
 // Sent at any moment of an ordinary start (no signal held back), from the program's first line
-// on, SIGTERM ends the run cleanly once its loop runs, whichever of its threads takes the signal.
+// on, SIGTERM ends the run cleanly once its loop runs, whichever of its threads takes the signal;
+// so does one sent the moment ./run.sh's line names the process.
 TEST(VostraStudio, ASigtermAtAnyMomentOfStartUpEndsTheRunCleanly) {
     std::ifstream table(std::string(KELVO_TEST_DATA_DIR) + "/program/sigterm_moments.txt");
     ASSERT_TRUE(table.is_open());
@@ -457,11 +459,22 @@ TEST(VostraStudio, ASigtermAtAnyMomentOfStartUpEndsTheRunCleanly) {
             continue;
         SCOPED_TRACE(moment);
         ++rows;
-        StartedProgram program("vostra-studio-term-" + std::to_string(rows));
+        StartedProgram program("vostra-studio-term-" + std::to_string(rows),
+                               moment == "line" ? testing::ProgramStart::start_script : testing::ProgramStart::plain);
         ASSERT_TRUE(program.run->started());
         const pid_t pid = program.run->pid();
         bool reached = false;
-        if (moment == "handler") {
+        if (moment == "line") {
+            // The line names the program's own process, and SIGTERM goes to it the moment it shows.
+            std::string line;
+            reached = reachedSoon([&] {
+                line = testing::readFile(program.folder + "/stdout.txt");
+                return line.ends_with('\n');
+            });
+            const std::string id = std::to_string(pid);
+            EXPECT_EQ(line, "Vostra Studio runs as process " + id +
+                                ". End it by closing its window, with Ctrl+C, or with: kill -TERM " + id + "\n");
+        } else if (moment == "handler") {
             reached = reachedSoon([&] { return catchesSigterm(pid); });
         } else if (moment == "trace") {
             reached = reachedSoon([&] { return !testing::readFile(program.log).empty(); });

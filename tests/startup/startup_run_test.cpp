@@ -80,6 +80,34 @@ TEST(StartupRun, CleanRunOpensTheWindowTracesStartAndEndAndSavesTheWindow) {
     EXPECT_TRUE(contains(state, ".width = 1280, .height = 820")) << state;
 }
 
+// What only the host sees goes where the runtime's records go, formatted alike, while they go
+// there at all: a page's process that crashed.
+TEST(StartupRun, APageProcessThatEndsIsTracedBesideTheRuntimesRecords) {
+    StartupHarness h;
+    h.platform.at(kSecond / 2, [&] {
+        h.platform.pageProcessEnds(h.platform.ref(*h.platform.webViews().at(0)), standin::WebProcessEnd::crashed);
+    });
+    h.terminateAt(kSecond);
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_TRUE(h.errorLines().empty()) << h.errors.text();
+
+    std::vector<std::string> ended;
+    for (const std::string& line : h.fileLines(testing::kLogFile)) {
+        if (contains(line, "webview.process_ended")) ended.push_back(line.substr(line.find(",\"level\"")));
+    }
+    EXPECT_EQ(ended, std::vector<std::string>{
+                         R"(,"level":"warn","kind":"event","name":"webview.process_ended","message":"web view process )"
+                         R"(ended; page loaded again","fields":{"window_id":1,"label":"main","reason":"crashed",)"
+                         R"("reloaded":true}})"});
+    EXPECT_TRUE(contains(h.errors.text(),
+                         R"( level=warn kind=event name="webview.process_ended" message="web view process ended; page )"
+                         R"(loaded again" window_id=1 label="main" reason="crashed" reloaded=true)"))
+        << h.errors.text();
+    // The page came again; the sinks went with the run.
+    EXPECT_EQ(h.platform.webViews().at(0)->loads.back(), "reload vexa://app/index.html");
+    EXPECT_FALSE(h.platform.record().trace.present);
+}
+
 TEST(StartupRun, TraceLogFollowsTheEnvironment) {
     for (const auto& row : testing::readTable("startup/trace_log.txt")) {
         ASSERT_EQ(row.size(), 6u);

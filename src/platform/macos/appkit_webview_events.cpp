@@ -1,7 +1,8 @@
 // What the web views report: navigation decisions (the host's navigation policy, with refused
 // links handed to the desktop when allowed), committed documents, finished loads, requests of the
-// asset scheme and dropped files.
+// asset scheme, dropped files and page processes that ended.
 
+#include "debug/trace.hpp"
 #include "platform/macos/appkit_host_state.hpp"
 
 namespace kelvo {
@@ -36,6 +37,7 @@ void committed(void* context, standin::ViewRef, std::string_view uri) {
 // keyboard where it takes it): the keys its window holds go on to it.
 void finished(void* context, standin::ViewRef) {
     HostWebView& view = viewOf(context);
+    view.reloadedAfterEnd = false;
     updateCoveredRects(*view.host, view.windowId);
     if (view.isMain) releaseHeldKeys(*view.host, view.windowId);
 }
@@ -62,6 +64,53 @@ void filesDropped(void* context, standin::ViewRef, std::string_view paths) {
     (void)emitDroppedPaths(*view.host, view.windowId, paths);
 }
 
+std::string_view endName(standin::WebProcessEnd reason) {
+    switch (reason) {
+        case standin::WebProcessEnd::exceeded_memory_limit:
+            return "exceeded_memory_limit";
+        case standin::WebProcessEnd::ended_by_program:
+            return "ended_by_program";
+        case standin::WebProcessEnd::crashed:
+            break;
+    }
+    return "crashed";
+}
+
+// What the page had in hand went with it, and only the trace keeps why. A process the program
+// ended itself is no fault.
+void traceProcessEnd(KelvoAppKitHost& host, const HostWebView& view, standin::WebProcessEnd reason, bool reloaded) {
+    const TraceField fields[] = {traceU64("window_id", view.windowId), traceText("label", view.label),
+                                 traceText("reason", endName(reason)), traceBool("reloaded", reloaded)};
+    TraceRecord record;
+    record.timestampNs = static_cast<std::int64_t>(wallClockNs(host));
+    record.name = "webview.process_ended";
+    record.message = reloaded ? "web view process ended; page loaded again" : "web view process ended";
+    record.fields = fields;
+    record.level = reason == standin::WebProcessEnd::ended_by_program ? TraceLevel::info : TraceLevel::warn;
+    emitTrace(host.platform->trace, record);
+}
+
+// A page whose process ended by itself (it crashed, was killed, or went past its memory) loads
+// again, as a reload would bring it: otherwise the window would stay empty, and the keys typed at
+// it (a save's among them) would go nowhere. Keys typed at a main web view's window wait for the
+// page meanwhile, as at start-up. A process the program ended itself stays ended, and so does one
+// that ended again before the page loaded again had finished loading: the keys held for the page
+// go on then (the menu's keys, a reload's among them, still act). The trace says why either way.
+void processEnded(void* context, standin::ViewRef, standin::WebProcessEnd reason) {
+    HostWebView& view = viewOf(context);
+    KelvoAppKitHost& host = *view.host;
+    const bool loadsAgain = reason != standin::WebProcessEnd::ended_by_program && !view.reloadedAfterEnd;
+    if (loadsAgain) {
+        view.reloadedAfterEnd = true;
+        auto window = host.windows.find(view.windowId);
+        if (view.isMain && window != host.windows.end()) holdKeysForPage(host, *window->second);
+        host.platform->webviews.reload(host.platform->self, view.ref);
+    } else if (view.isMain) {
+        releaseHeldKeys(host, view.windowId);
+    }
+    traceProcessEnd(host, view, reason, loadsAgain);
+}
+
 }  // namespace
 
 standin::WebViewEvents webViewEvents(HostWebView& view) {
@@ -72,6 +121,7 @@ standin::WebViewEvents webViewEvents(HostWebView& view) {
     events.finished = finished;
     events.schemeRequest = schemeRequest;
     events.filesDropped = filesDropped;
+    events.processEnded = processEnded;
     return events;
 }
 

@@ -41,6 +41,9 @@ struct HostWebView {
     PageToken token{};
     std::shared_ptr<KelvoAssetSchemeHandler> assets;  // the asset root it serves; null for none
     std::string committedUri;                         // the address of the document it shows, empty before the first
+    // Loaded again after its page's process ended, and not finished loading since: a page that
+    // takes its process down as it loads is not loaded again and again.
+    bool reloadedAfterEnd = false;
 };
 
 struct HostWebViews {

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "debug/trace.hpp"
+
 namespace kelvo::standin {
 
 // Work for the main loop.
@@ -538,6 +540,10 @@ struct NavigationAction {
 struct SchemeTask;
 using SchemeTaskRef = SchemeTask*;
 
+// Why a web view's page process ended: it crashed (or was killed), it went past the memory it may
+// use, or the program ended it itself.
+enum class WebProcessEnd : std::uint8_t { crashed, exceeded_memory_limit, ended_by_program };
+
 // Where a web view reports. Each is called from a main-loop task, never while the host is calling
 // the backend, and never after the web view was destroyed; texts are borrowed for the call.
 struct WebViewEvents {
@@ -554,6 +560,9 @@ struct WebViewEvents {
     void (*schemeRequest)(void* context, ViewRef view, SchemeTaskRef task, std::string_view url) = nullptr;
     // Files dropped on the web view: NUL between paths, none after the last.
     void (*filesDropped)(void* context, ViewRef view, std::string_view paths) = nullptr;
+    // The process that ran the page ended: the page is gone, with whatever it had begun, and the
+    // web view shows nothing until it loads again. The keys handed to the page count as handled.
+    void (*processEnded)(void* context, ViewRef view, WebProcessEnd reason) = nullptr;
 };
 
 struct WebViewDescription {
@@ -1057,6 +1066,10 @@ struct StandIn {
     SchemeService scheme{};
     ScriptMessageService scriptMessages{};
     AccessibilityService accessibility{};
+    // Where the host traces what only it sees (a web view's page process that ended), beside the
+    // runtime's own records: start-up points it at the runtime's sinks for as long as they exist.
+    // Nothing is traced while it is not present.
+    TraceLog trace{};
 };
 
 // The backend of this process; null until installed. The host takes it when it is created.

@@ -1,14 +1,18 @@
 // Reload in real windows (label "gtk"): a page given as HTML text comes again by the View menu's
-// key and by the page's own reload (also while a frame of it navigates all the time), a frame of
-// it that reloads itself reloads alone, and a page whose before-unload handler asks gets WebKit's
-// dialog before it is reloaded.
+// key and by the page's own reload (also while a frame of it navigates all the time) and after its
+// process was killed, a frame of it that reloads itself reloads alone, and a page whose
+// before-unload handler asks gets WebKit's dialog before it is reloaded.
 
+#include <signal.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,6 +21,7 @@
 #include "gtk_waits.hpp"
 #include "gtk_widgets.hpp"
 #include "screen_input.hpp"
+#include "support/brief_trace.hpp"
 #include "web_page.hpp"
 
 // After the test framework: the X headers define names (None, Bool) it uses.
@@ -84,6 +89,7 @@ protected:
     void TearDown() override {
         stopPolling();
         *alive = false;
+        gtk().trace = TraceLog{};  // a test's sink goes with the test
         GtkHost::TearDown();
     }
 
@@ -184,6 +190,80 @@ TEST_F(GtkReload, APageGivenAsHtmlThatGoesToABlankPageShowsIt) {
          {}},
     });
     EXPECT_EQ(last, "fresh:empty:");
+}
+
+// Hands keys to the web view at once, as GTK hands on the display server's.
+void handKeysToPage(int count) {
+    gtk_widget_grab_focus(GTK_WIDGET(mainWebView()));
+    GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+    key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(mainWindow())));
+    key->key.keyval = GDK_KEY_a;
+    gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    for (int i = 0; i < count; ++i) gtk_main_do_event(key);
+    gdk_event_free(key);
+}
+
+// Kills every web process this program started (with SIGKILL, as a crash in one ends it); how
+// many it killed. WebKit starts them as children of the program and names no process of a view.
+int killWebProcesses() {
+    int killed = 0;
+    const std::string parent = std::to_string(getpid());
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold spaces, not a ")".
+        const std::size_t end = line.rfind(')');
+        if (end == std::string::npos || line.substr(end + 4, parent.size() + 1) != parent + " ") continue;
+        std::ifstream commandLine(entry.path() / "cmdline");
+        std::string program;
+        std::getline(commandLine, program, '\0');
+        if (program.ends_with("/WebKitWebProcess") && kill(std::stoi(pid), SIGKILL) == 0) killed += 1;
+    }
+    return killed;
+}
+
+// The page's process killed just after keys were handed to it: the page comes again, loaded anew,
+// and takes the host's events (which wait for the keys handed before them: those the killed page
+// never answered count as handled); the trace says that the process crashed and the page was
+// loaded again.
+TEST_F(GtkReload, APageWhoseProcessWasKilledComesAgain) {
+    // The host's trace records: the name, then the record in brief.
+    struct Traces {
+        std::vector<std::string> records;
+        // Result<void> is Status, a name the X headers take.
+        static Result<void> write(void* context, const TraceRecord& record) {
+            static_cast<Traces*>(context)->records.push_back(std::string(record.name) + " " +
+                                                             testing::briefTrace(record));
+            return {};
+        }
+    } traces;
+    gtk().trace = TraceLog{TraceSink{&traces, &Traces::write}, true, 0};
+    int killed = 0;
+    runSteps({
+        showing(
+            "the page", [this] { loadPage(); }, "fresh:Inline page:"),
+        showing(
+            "the page marked", [] { runInPage("window.marked = true"); }, "marked:Inline page:"),
+        showing(
+            "the page again after its process was killed",
+            [&killed] {
+                handKeysToPage(6);
+                killed = killWebProcesses();
+            },
+            "fresh:Inline page:"),
+        showing(
+            "the page marked by the host's event",
+            [this] {
+                runInPage("vexa.on('test:mark', () => { window.marked = true; })");
+                kelvo_appkit_emit_window_event(host, 1, "test:mark", 9, "{}", 2);
+            },
+            "marked:Inline page:"),
+    });
+    EXPECT_GE(killed, 1);
+    EXPECT_EQ(traces.records, std::vector<std::string>{"webview.process_ended warn:1:main:crashed:true"});
 }
 
 // A page with two frames: one at "about:blank" that the page wrote into, one from its own text.

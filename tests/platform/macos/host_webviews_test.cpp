@@ -9,6 +9,7 @@
 
 #include "host_harness.hpp"
 #include "platform/macos/appkit_host_state.hpp"
+#include "support/brief_trace.hpp"
 #include "support/temp_folder.hpp"
 
 namespace kelvo {
@@ -320,6 +321,104 @@ TEST(HostHeldKeys, KeysTypedBeforeThePageWaitForIt) {
         }
         EXPECT_EQ(seen, c.expected);
         EXPECT_EQ(h.platform.activeTimers(), 0u);
+    }
+}
+
+// The host's trace records in brief, each checked for its name, its message and its time (the
+// backend's wall clock when it was written).
+struct HostTraces {
+    HeadlessStandIn* platform = nullptr;
+    std::vector<std::string> records;
+
+    static Status write(void* context, const TraceRecord& record) {
+        auto& self = *static_cast<HostTraces*>(context);
+        EXPECT_EQ(record.name, "webview.process_ended");
+        EXPECT_EQ(record.timestampNs, static_cast<std::int64_t>(1'700'000'000'000'000'000 + self.platform->nowNs()));
+        self.records.push_back(testing::briefTrace(record));
+        EXPECT_EQ(record.message, self.records.back().ends_with(":true") ? "web view process ended; page loaded again"
+                                                                         : "web view process ended");
+        return {};
+    }
+};
+
+// A page whose process ended by itself (it crashed, was killed, went past its memory) loads again,
+// with the keys typed at its window waiting for it as at start-up, but not again before it has
+// finished loading (the keys go on then); a process the program ended stays ended. The trace says
+// why each time.
+TEST(HostWebProcess, APageWhoseProcessEndedLoadsAgainOnce) {
+    using standin::WebProcessEnd;
+    struct Case {
+        std::string_view label;
+        std::vector<WebProcessEnd> ends;   // one after another, before the loop turns
+        std::vector<WebProcessEnd> later;  // once the page loaded again
+        std::string_view expected;         // the log's words ("a" is typed after the first ends)
+        std::vector<std::string> traces;   // level:window:label:reason:loaded again
+    };
+    const Case cases[] = {
+        {"main",
+         {WebProcessEnd::crashed},
+         {},
+         "hold reload:1 held:a load:1 release passed:a",
+         {"warn:1:main:crashed:true"}},
+        {"side",
+         {WebProcessEnd::exceeded_memory_limit},
+         {},
+         "reload:2 passed:a load:2",
+         {"warn:1:side:exceeded_memory_limit:true"}},
+        {"main", {WebProcessEnd::ended_by_program}, {}, "passed:a", {"info:1:main:ended_by_program:false"}},
+        {"main",
+         {WebProcessEnd::crashed, WebProcessEnd::crashed},
+         {WebProcessEnd::crashed},
+         "hold reload:1 release passed:a load:1 hold reload:1 load:1 release",
+         {"warn:1:main:crashed:true", "warn:1:main:crashed:false", "warn:1:main:crashed:true"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        testing::HostHarness h;
+        HostTraces traces{&h.platform, {}};
+        h.platform.record().trace = TraceLog{TraceSink{&traces, &HostTraces::write}, true, 0};
+        ASSERT_NE(h.create(), nullptr);
+        h.onEvent = [&](const KelvoHostEvent& event) {
+            if (event.kind != static_cast<std::uint32_t>(HostEventKind::app_start)) return;
+            const std::string_view page = "vexa://app/index.html";
+            kelvo_appkit_load_window_webview(h.host, 1, page.data(), page.size(), 1, nullptr, 0, nullptr, 0, nullptr, 0,
+                                             0);
+            ASSERT_EQ(kelvo_appkit_create_webview(h.host, 1, "side", 4, "vexa://app/panel.html", 21, 10, 20, 200, 100,
+                                                  0, 0, 1),
+                      1);
+        };
+        auto ends = [&](const std::vector<WebProcessEnd>& reasons) {
+            HostWebView* view =
+                c.label == "main" ? webViewForWindow(*h.host, 1) : findChildWebView(*h.host, 1, c.label);
+            for (WebProcessEnd end : reasons) h.platform.pageProcessEnds(view->ref, end);
+        };
+        h.platform.at(1'000'000'000, [&] {
+            h.platform.clearLog();
+            ends(c.ends);
+            standin::KeyPress key;
+            key.window = h.platform.ref(*h.platform.windows()[0]);
+            key.characters = "a";
+            h.platform.userKeyDown(key);
+        });
+        h.platform.at(1'500'000'000, [&] { ends(c.later); });
+        h.platform.at(2'000'000'000, [&] { kelvo_appkit_stop(h.host); });
+        h.run();
+        std::string seen;
+        for (const std::string& line : h.platform.log()) {
+            std::string word;
+            if (line.starts_with("keys.hold") || line.starts_with("keys.release")) {
+                word = line.substr(line.find('.') + 1, line.find(' ') - line.find('.') - 1);
+            } else if (line.starts_with("key.held ") || line.starts_with("key.passed ")) {
+                word = line.substr(4, line.find(' ') - 4) + ":" + line.substr(line.find(' ') + 1);
+            } else if (line.starts_with("webview.reload n=")) {
+                word = "reload:" + line.substr(17);
+            } else if (line.starts_with("webview.decide n=") && line.find(" allow ") != std::string::npos) {
+                word = "load:" + line.substr(17, line.find(' ', 17) - 17);
+            }
+            if (!word.empty()) seen += (seen.empty() ? "" : " ") + word;
+        }
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(traces.records, c.traces);
     }
 }
 

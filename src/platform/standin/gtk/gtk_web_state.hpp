@@ -59,6 +59,8 @@ struct GtkWebViewRecord : GtkPlacedView {
     // finished meanwhile.
     std::uint64_t heldCommit = 0;
     bool finishedHeld = false;
+    // The page's process ended, and no document has come since.
+    bool processGone = false;
     // The keys handed to the web view so far, and those its page confirmed having handled; what
     // waits for them (page_order.cpp).
     std::uint64_t keysHanded = 0;

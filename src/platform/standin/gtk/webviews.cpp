@@ -128,6 +128,7 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer data)
     if (event == WEBKIT_LOAD_COMMITTED) {
         // The page before is gone, and with it what it had begun.
         gtkDropTextOfPage(*record.state, record.number);
+        record.processGone = false;
         const gchar* uri = webkit_web_view_get_uri(webView);
         const bool overBlank = record.showsBlank;
         record.showsBlank = isBlank(uri);
@@ -152,9 +153,31 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer data)
     }
 }
 
-void onWebProcessGone(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+WebProcessEnd endOf(WebKitWebProcessTerminationReason reason) {
+    switch (reason) {
+        case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+            return WebProcessEnd::exceeded_memory_limit;
+        case WEBKIT_WEB_PROCESS_TERMINATED_BY_API:
+            return WebProcessEnd::ended_by_program;
+        case WEBKIT_WEB_PROCESS_CRASHED:
+            break;
+    }
+    return WebProcessEnd::crashed;
+}
+
+// The page went with its process (killed with SIGKILL, it "crashed" too): what it had begun goes
+// with it, and the web view stays empty until it loads again. Found while checking WebKitGTK 2.50:
+// the scripts on their way to the page (the confirmations of the keys handed to it among them)
+// are answered with an error, so those keys count as handled (page_order.cpp).
+void onWebProcessGone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto& record = *static_cast<GtkWebViewRecord*>(data);
     gtkDropTextOfPage(*record.state, record.number);
+    record.processGone = true;
+    postToWebView(record, [end = endOf(reason)](GtkWebViewRecord& target) {
+        if (target.events.processEnded != nullptr) {
+            target.events.processEnded(target.events.context, webViewRef(target), end);
+        }
+    });
 }
 
 bool isCovered(const GtkWebViewRecord& record, double x, double y) {
@@ -314,7 +337,17 @@ void loadHtml(void*, ViewRef ref, std::string_view html) {
 }
 
 // WebKit's own reload, so that it goes the way the page's reload goes (and asks where that asks).
-void reload(void*, ViewRef ref) { webkit_web_view_reload(WEBKIT_WEB_VIEW(webViewRecord(ref).widget)); }
+// Found while checking WebKitGTK 2.50: once the page's process ended, WebKit's reload of a page
+// shown from an HTML text commits nothing (the view stays empty); the text is loaded again instead.
+void reload(void*, ViewRef ref) {
+    GtkWebViewRecord& record = webViewRecord(ref);
+    WebKitWebView* webView = WEBKIT_WEB_VIEW(record.widget);
+    if (record.processGone && record.html) {
+        webkit_web_view_load_html(webView, record.html->c_str(), nullptr);
+        return;
+    }
+    webkit_web_view_reload(webView);
+}
 
 void setZoom(void*, ViewRef ref, double zoom) {
     webkit_web_view_set_zoom_level(WEBKIT_WEB_VIEW(webViewRecord(ref).widget), zoom);

@@ -250,6 +250,8 @@ public:
     std::shared_ptr<const SchemeAnswer> pageRequest(ViewRef view, std::string_view url);
     void pageNavigate(ViewRef view, std::string_view url, NavigationKind kind = NavigationKind::navigate);
     void userDropFilesOnWebView(ViewRef view, std::string_view nulSeparatedPaths);
+    // The process that runs the web view's page ends: the page is gone until the web view loads again.
+    void pageProcessEnds(ViewRef view, WebProcessEnd reason);
 
     // The host's requests in order, one line each ("loop.run", "window.create title=...").
     [[nodiscard]] std::vector<std::string> log() const;

@@ -176,4 +176,12 @@ void HeadlessStandIn::userDropFilesOnWebView(ViewRef ref, std::string_view nulSe
     });
 }
 
+void HeadlessStandIn::pageProcessEnds(ViewRef ref, WebProcessEnd reason) {
+    postToView(*state_, headlessWebView(ref), [reason](HeadlessWebView& target) {
+        if (target.events.processEnded != nullptr) {
+            target.events.processEnded(target.events.context, headlessViewRef(target), reason);
+        }
+    });
+}
+
 }  // namespace kelvo::standin
