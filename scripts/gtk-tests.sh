@@ -63,7 +63,9 @@ export G_SLICE=always-malloc
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0:malloc_context_size=16
 unset DISPLAY WAYLAND_DISPLAY
 
-# One display with its session: the keyring (when installed) unlocked without a prompt, so that
+# One display with its session: a session bus that starts none of the services installed on the
+# machine (scripts/session-bus.conf: a desktop's portal or notification daemon would take the names
+# the tests serve themselves), the keyring (when installed) unlocked without a prompt, so that
 # stored credentials work, and the window manager when asked for, which marks in the home that it
 # manages the screen (a minute at most: one that does not come fails the run). Keys do not repeat
 # on the display (-r): xdotool holds each key it types for a moment, which a busy machine can
@@ -78,7 +80,7 @@ start_session() {
   end_fds+=("$fd")
   HOME=$dir/home XDG_DATA_HOME=$dir/home/share XDG_CONFIG_HOME=$dir/home/config XDG_CACHE_HOME=$dir/home/cache \
     XDG_STATE_HOME=$dir/home/state KELVO_WINDOW_MANAGER=$window_manager KELVO_SESSION=$dir \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -r" dbus-run-session -- bash -c '
+    xvfb-run -a -s "-screen 0 1280x1024x24 -r" dbus-run-session --config-file="$scripts/session-bus.conf" -- bash -c '
     if command -v gnome-keyring-daemon >/dev/null; then
       printf %s kelvo-tests | gnome-keyring-daemon --unlock >/dev/null 2>&1 || true
     fi
