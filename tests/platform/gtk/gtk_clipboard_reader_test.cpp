@@ -1182,6 +1182,10 @@ std::optional<Answer> askFor(Display* display, Window window, const char* target
             std::string type;
             if (event.type == SelectionNotify && event.xselection.requestor != window) {
                 continue;  // an answer to another window of the program's
+            } else if (event.type == SelectionNotify &&
+                       (event.xselection.target != atomOf(display, target) ||
+                        (event.xselection.property != None && event.xselection.property != property))) {
+                ADD_FAILURE() << "the window asking for " << target << " was sent an answer to another request";
             } else if (event.type == SelectionNotify && !incremental) {
                 refused = event.xselection.property == None;
                 const std::string value = refused ? "" : takeProperty(display, window, property, type);
@@ -1236,35 +1240,45 @@ Connections givenNumberOf(Window number) {
 }
 
 // A program that asked past its budget goes, and the server gives its window's number to a window
-// of another program, which asks for the text: it is answered, though the owner takes the first
-// one's last requests, the news of its going and the other's request all at once (while it waits
-// for the server: here, to learn whether it holds the clipboard).
+// of another program, which asks for the text: it is answered, and sent nothing meant for the
+// first, though the owner takes the first one's last requests, the news of its going and the
+// other's request all at once: while it waits for the server (here, to learn whether it holds the
+// clipboard), or in its loop's turns, the first one's window long watched.
 TEST(GtkSerialClipboardOwner, AWindowGivenTheNumberOfOneThatAskedPastItsBudgetAndWentIsAnswered) {
     ASSERT_TRUE(gtk().loop.open(gtk().self, {"kelvo-tests", "Kelvo tests"}));
     const standin::ClipboardService& clipboard = gtk().clipboard;
     void* self = gtk().self;
     ASSERT_TRUE(clipboard.write(self, standin::ClipboardType::plain_text, "given"));
-    Display* flooding = XOpenDisplay(nullptr);
-    const Window window = XCreateSimpleWindow(flooding, DefaultRootWindow(flooding), 0, 0, 1, 1, 0, 0, 0);
-    const auto askTargets = [&](int times) {
-        for (int i = 0; i < times; ++i) {
-            XConvertSelection(flooding, atomOf(flooding, "CLIPBOARD"), atomOf(flooding, "TARGETS"),
-                              atomOf(flooding, "KELVO_FLOOD"), window, CurrentTime);
-        }
-        XSync(flooding, False);
-    };
-    askTargets(200);
-    pumpUntil([] { return false; }, 300ms);
-    // A request to the server and its answer: by then the server watches the window for the owner.
-    EXPECT_NE(clipboard.heldTextWrite(self), 0u);
-    askTargets(100);
-    XCloseDisplay(flooding);
+    for (const bool waiting : {false, true}) {
+        SCOPED_TRACE(waiting ? "taken while the owner waits" : "taken in the loop's turns");
+        Display* flooding = XOpenDisplay(nullptr);
+        const Window window = XCreateSimpleWindow(flooding, DefaultRootWindow(flooding), 0, 0, 1, 1, 0, 0, 0);
+        const auto askTargets = [&](int times) {
+            for (int i = 0; i < times; ++i) {
+                XConvertSelection(flooding, atomOf(flooding, "CLIPBOARD"), atomOf(flooding, "TARGETS"),
+                                  atomOf(flooding, "KELVO_FLOOD"), window, CurrentTime);
+            }
+            XSync(flooding, False);
+        };
+        // The whole budget: the window is kept (and watched) for a second.
+        askTargets(256);
+        pumpUntil([] { return false; }, 100ms);
+        // A request to the server and its answer: by then the server watches the window for the owner.
+        EXPECT_NE(clipboard.heldTextWrite(self), 0u);
+        askTargets(100);
+        XCloseDisplay(flooding);
 
-    const Connections connections = givenNumberOf(window);
-    ASSERT_TRUE(connections.given()) << "no window was given the number of the one that went";
-    const std::optional<Answer> answer = askFor(connections.list.back(), window, "UTF8_STRING", 10s,
-                                                [&] { EXPECT_NE(clipboard.heldTextWrite(self), 0u); });
-    EXPECT_TRUE(answer && answer->bytes == "given") << "a window given the number of a gone one was not answered";
+        const Connections connections = givenNumberOf(window);
+        ASSERT_TRUE(connections.given()) << "no window was given the number of the one that went";
+        const std::optional<Answer> answer = askFor(connections.list.back(), window, "UTF8_STRING", 10s, [&] {
+            if (waiting) {
+                EXPECT_NE(clipboard.heldTextWrite(self), 0u);
+            }
+        });
+        EXPECT_TRUE(answer && answer->bytes == "given")
+            << "a window given the number of a gone one was "
+            << (answer ? "answered \"" + answer->bytes + "\" of type \"" + answer->type + "\"" : "not answered");
+    }
 }
 
 // Whether the program of `display` was sent any event, in `limit` (the main loop running).

@@ -12,13 +12,18 @@
 //
 // An answer to another program goes to the window its request names, by number; the server gives
 // the number of a window that went to a window another program makes after it. So each requestor
-// window is watched from the moment its first request is taken, and a request is answered only
-// once a question to the server asked after that came back: by then the window's going, or an error
-// that tells it had gone before it was watched, was read, in order among the requests, and those of
-// a window that went are dropped. The loop goes on while the answer is on its way. The display
-// server is never held from other programs (no grab): what remains is the instant between a
-// request and the start of its window's watch, and that between the question's answer and the
-// answer's arrival, in which a window can go and its number be handed on.
+// window is watched from the moment its first request is taken, and a request (or a requestor's
+// taking of a piece of an answer) is handled only once a question to the server asked after it was
+// taken came back: by then the window's going, or an error that tells it had gone before it was
+// watched, was read, in order among the requests, and those of a window that went are dropped.
+// (The connection may be far behind the server: a window that asked was long watched when its
+// going comes, after many more of its requests.) What the answer tells holds for a short while from
+// the moment the server took the question, as its clock tells; an answer that came later is
+// trusted only when the question asked again came late too. The loop goes on while the answer is
+// on its way. The display server is never held from other programs (no grab): what remains is the
+// instant between a request and the start of its window's watch, and that between the question
+// and the answer's arrival (longer while other programs keep the server's queue for this
+// connection long), in which a window can go and its number be handed on.
 //
 // The source is fair to the rest of the loop: each turn handles a bounded number of events, sends
 // a bounded number of bytes of text and drops a bounded number, and when more wait it rests until
@@ -72,6 +77,11 @@ constexpr std::size_t kMostHeld = 4096;
 constexpr std::size_t kMostRefusalsHeld = kMostHeld / 4;
 // The longest the source rests after a full turn: about what such a turn takes.
 constexpr std::uint64_t kRestNs = 5'000'000;
+// The longest a question's answer tells of the windows' goings, from the moment the server took
+// it (its time, in milliseconds): an answer that comes later (the server had a long queue of
+// events to send first, or the process was stopped) may be far behind the server, whose windows
+// may have gone since and their numbers been handed on. The question is asked again, once.
+constexpr std::int32_t kFreshMs = 100;
 // How long the end waits, past its bound, for the server to have done what the end sent.
 constexpr std::uint64_t kSettleNs = 250'000'000;
 
@@ -156,38 +166,58 @@ bool holdQueued(GtkSelectionConnection& connection, int& dropped) {
     return any;
 }
 
-// Whether the request's window, were it gone, had its going read: a question asked after its watch
-// began came back (or the window is this connection's own).
-bool settled(const GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
-    return !watchedFrom(connection, request);
+// Whether handling the event writes to another program's window (answers a request, or sends the
+// next piece of an answer): the window's going, were it gone, must have been read before, lest
+// what was meant for it go to whichever window the server gave its number next.
+bool writesToOther(const GtkSelectionConnection& connection, const XEvent& event) {
+    Window window = None;
+    if (event.type == SelectionRequest) window = event.xselectionrequest.requestor;
+    if (event.type == PropertyNotify) window = event.xproperty.window;
+    return window != None && (window & ~Window{connection.idMask}) != connection.idBase;
 }
 
-// Whether a question on its way answers for the request's window.
-bool settling(const GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
-    const std::optional<std::uint32_t> from = watchedFrom(connection, request);
-    return connection.settling != 0 && (!from || sequenceBefore(*from, connection.settling));
+// Whether the held event can be handled as far as its window's going goes: a question asked after
+// it was taken came back.
+bool settled(const GtkSelectionConnection& connection, const GtkHeldEvent& held) {
+    if (!writesToOther(connection, held.event)) return true;
+    return held.taken <= connection.settled &&
+           static_cast<std::int32_t>(serverNow(connection) - connection.settledTime) <= kFreshMs;
 }
 
-// The front event is a request that waits for the answer to a question on its way.
+// Whether the question on its way answers for the held event.
+bool settling(const GtkSelectionConnection& connection, const GtkHeldEvent& held) {
+    return connection.settling != 0 && held.taken <= connection.settlingCovers;
+}
+
+// The front event waits for the answer to a question on its way.
 bool waitsForSettle(const GtkSelectionConnection& connection) {
-    if (connection.held.empty() || connection.held.front().event.type != SelectionRequest) return false;
-    const XSelectionRequestEvent& request = connection.held.front().event.xselectionrequest;
-    return !settled(connection, request) && settling(connection, request);
+    if (connection.held.empty()) return false;
+    const GtkHeldEvent& front = connection.held.front();
+    return !settled(connection, front) && settling(connection, front);
 }
 
 void askSettle(GtkSelectionConnection& connection) {
     if (connection.settling != 0) xcb_discard_reply(connection.xcb, connection.settling);
+    // The server tells the time it took the question at: a change of a property of the owner's
+    // window (which is there while anything of the owner is held) just before it.
+    connection.settlingTime.reset();
+    connection.settlingMark =
+        xcb_change_property(connection.xcb, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(connection.owner.window),
+                            static_cast<xcb_atom_t>(connection.settleMark), XCB_ATOM_STRING, 8, 0, nullptr)
+            .sequence;
     connection.settling = xcb_get_input_focus(connection.xcb).sequence;
     // (0 stands for none: the numbers wrap around.)
     if (connection.settling == 0) {
         xcb_discard_reply(connection.xcb, 0);
         connection.settling = xcb_get_input_focus(connection.xcb).sequence;
     }
+    connection.settlingCovers = connection.taken;
     xcb_flush(connection.xcb);
 }
 
 // Whether the answer to the question on its way came (reading what the socket holds where it has
-// not); every event read before it is held by then, the goings among them noted.
+// not); every event read before it is held by then, the goings among them noted. An answer that
+// came late (kFreshMs) settles nothing, unless it is the second in a row.
 bool pollSettle(GtkSelectionConnection& connection) {
     if (connection.settling == 0) return false;
     void* reply = nullptr;
@@ -197,14 +227,23 @@ bool pollSettle(GtkSelectionConnection& connection) {
     std::free(error);
     if (done == 0) return false;
     while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection.xcb)) holdEvent(connection, event);
+    const std::uint32_t now = serverNow(connection);
+    const bool fresh = connection.settlingTime && static_cast<std::int32_t>(now - *connection.settlingTime) <= kFreshMs;
+    // A late answer settles the events once it came for a question asked again: the server's
+    // queue for the connection is as long as programs keep it (it was longer before).
+    if (fresh || connection.askedAgain) {
+        connection.settled = connection.settlingCovers;
+        connection.settledTime = fresh ? *connection.settlingTime : now;
+    }
+    connection.askedAgain = !fresh && !connection.askedAgain;
     ownerNoteSettled(connection, std::exchange(connection.settling, 0));
     return true;
 }
 
-// Asks the question for the request where none on its way answers for it, and reads, as far as the
-// socket holds them, the events that come before its answer; whether the answer came.
-bool awaitSettle(GtkSelectionConnection& connection, const XSelectionRequestEvent& request, int& dropped) {
-    if (!settling(connection, request)) askSettle(connection);
+// Asks the question for the front event where none on its way answers for it, and reads, as far as
+// the socket holds them, the events that come before its answer; whether the answer came.
+bool awaitSettle(GtkSelectionConnection& connection, int& dropped) {
+    if (!settling(connection, connection.held.front())) askSettle(connection);
     while (dropped < kDropsPerTurn) {
         if (pollSettle(connection)) return true;
         if (!holdQueued(connection, dropped)) return false;
@@ -252,10 +291,9 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
             ++dropped;
         } else if (handled == kEventsPerTurn || connection.turnBytes >= kBytesPerTurn) {
             more = busy = true;
-        } else if (front.type == SelectionRequest && !settled(connection, front.xselectionrequest)) {
-            // Its window may have gone before it was watched: the answer would go to whichever
-            // window the server gave its number next. The loop goes on meanwhile.
-            if (!awaitSettle(connection, front.xselectionrequest, dropped)) {
+        } else if (!settled(connection, connection.held.front())) {
+            // Its window may have gone since (or before it was watched). The loop goes on meanwhile.
+            if (!awaitSettle(connection, dropped)) {
                 more = dropped >= kDropsPerTurn;
                 break;
             }
@@ -330,6 +368,20 @@ void runLoop(Done done, std::uint64_t waitNs) {
 
 }  // namespace
 
+void noteServerTime(GtkSelectionConnection& connection, Time time) {
+    // The server's clock, as told by an event read at once, less what the event took to come: the
+    // least difference seen is the closest to the clocks' own.
+    const auto difference =
+        static_cast<std::uint32_t>(g_get_monotonic_time() / 1000) - static_cast<std::uint32_t>(time);
+    if (!connection.clockDifference || static_cast<std::int32_t>(difference - *connection.clockDifference) < 0) {
+        connection.clockDifference = difference;
+    }
+}
+
+std::uint32_t serverNow(const GtkSelectionConnection& connection) {
+    return static_cast<std::uint32_t>(g_get_monotonic_time() / 1000) - connection.clockDifference.value_or(0);
+}
+
 void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event) {
     if (event->response_type == 0) {
         // An error of a request this connection sent.
@@ -340,6 +392,16 @@ void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event) {
     XEvent held;
     const bool known = xEventOf(connection, *event, held);
     std::free(event);
+    if (known && held.type == PropertyNotify && held.xproperty.window == connection.owner.window &&
+        connection.owner.window != None && !held.xany.send_event) {
+        noteServerTime(connection, held.xproperty.time);
+        if (held.xproperty.atom == connection.settleMark) {
+            if (static_cast<std::uint32_t>(held.xany.serial) == connection.settlingMark) {
+                connection.settlingTime = static_cast<std::uint32_t>(held.xproperty.time);
+            }
+            return;
+        }
+    }
     // The server sends these of its own; another program can send any event, of any window it names.
     if (!known || (held.xany.send_event && held.type != SelectionNotify)) return;
     if (held.type == DestroyNotify) ownerNoteGone(connection, held.xdestroywindow.window);
@@ -354,7 +416,7 @@ void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event) {
         if (transfersGoOn(connection) || !connection.reads.empty()) cutOff(connection);
         if (connection.held.size() >= kMostHeld || !wanted(connection, held)) return;
     }
-    connection.held.push_back({held, refused});
+    connection.held.push_back({held, refused, ++connection.taken});
     countHeld(connection, held, 1);
     if (refused) ++connection.refusalsHeld;
 }
@@ -374,7 +436,7 @@ void holdRequestsAgain(GtkSelectionConnection& connection, std::span<const XSele
     for (auto request = requests.rbegin(); request != requests.rend(); ++request) {
         XEvent event{};
         event.xselectionrequest = *request;
-        connection.held.push_front({event, refused});
+        connection.held.push_front({event, refused, ++connection.taken});
         countHeld(connection, event, 1);
         if (refused) ++connection.refusalsHeld;
     }
@@ -470,14 +532,15 @@ bool connectSelection(GtkState& state) {
                      const_cast<char*>("text/rtf"),
                      const_cast<char*>("application/rtf"),
                      const_cast<char*>("TIMESTAMP"),
-                     const_cast<char*>("KELVO_SELECTION_TIME")};
+                     const_cast<char*>("KELVO_SELECTION_TIME"),
+                     const_cast<char*>("KELVO_SELECTION_SETTLE")};
     Atom atoms[std::size(names)] = {};
     XInternAtoms(connection.display, names, static_cast<int>(std::size(names)), False, atoms);
     Atom* at = atoms;
     for (Atom* field :
          {&connection.clipboard, &connection.property, &connection.targets, &connection.incr, &connection.utf8,
           &connection.plainUtf8, &connection.compoundText, &connection.text, &connection.html, &connection.rtf,
-          &connection.applicationRtf, &connection.timestamp, &connection.stamp}) {
+          &connection.applicationRtf, &connection.timestamp, &connection.stamp, &connection.settleMark}) {
         *field = *at++;
     }
     GSource* source = g_source_new(&kEventFuncs, sizeof(EventSource));

@@ -162,6 +162,7 @@ Time serverTime(GtkSelectionConnection& connection) {
         XEvent event;
         if (xEventOf(connection, *raw, event) && isStamp(connection, event)) {
             std::free(raw);
+            noteServerTime(connection, event.xproperty.time);
             return event.xproperty.time;
         }
         holdEvent(connection, raw);
@@ -749,13 +750,6 @@ void ownerNoteSettled(GtkSelectionConnection& connection, std::uint32_t asked) {
     for (auto& [window, requestor] : connection.owner.requestors) {
         if (!requestor.settled && sequenceBefore(requestor.watchedFrom, asked)) requestor.settled = true;
     }
-}
-
-std::optional<std::uint32_t> watchedFrom(const GtkSelectionConnection& connection,
-                                         const XSelectionRequestEvent& request) {
-    const auto kept = connection.owner.requestors.find(request.requestor);
-    if (kept == connection.owner.requestors.end() || kept->second.settled) return std::nullopt;
-    return kept->second.watchedFrom;
 }
 
 void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {

@@ -169,6 +169,9 @@ enum class GtkAdmission : std::uint8_t {
 struct GtkHeldEvent {
     XEvent event;
     bool refused = false;  // a request to be refused (past its program's budget, say)
+    // Its number among the events taken (or requests held again), which tells the questions to
+    // the server asked after it (GtkSelectionConnection::settling).
+    std::uint64_t taken = 0;
 };
 
 struct GtkSelectionConnection {
@@ -191,7 +194,8 @@ struct GtkSelectionConnection {
     Atom rtf = None;
     Atom applicationRtf = None;
     Atom timestamp = None;
-    Atom stamp = None;  // changed on the owner's window to learn the display server's time
+    Atom stamp = None;       // changed on the owner's window to learn the display server's time
+    Atom settleMark = None;  // changed there to learn the time the server took a question at
     // The reads.
     std::map<std::uint64_t, std::unique_ptr<GtkSelectionRead>> reads;
     std::uint64_t nextRead = 1;
@@ -204,9 +208,22 @@ struct GtkSelectionConnection {
     std::size_t refusalsHeld = 0;                  // of them, requests past their programs' budgets
     std::unordered_map<Window, int> heldRequests;  // of them, the requests of each requestor window
     // A question to the server on its way (0: none), whose answer comes after every event the
-    // server sent before it took the question: a requestor window watched before that had its
-    // going read by then, were it gone, and its requests can be answered.
+    // server sent before it took the question: the goings of the windows of the events taken
+    // before it was asked (`settlingCovers` of them) were read by then, were they gone, and what
+    // those events ask of their windows can be done, for a short while after the server's time it
+    // took the question at (`settlingTime`, told by a change of a property, `settlingMark`, just
+    // before). `settled` events were, as of the last answer that came soon enough (or late, to a
+    // question asked again), as of `settledTime`.
     std::uint32_t settling = 0;
+    std::uint32_t settlingMark = 0;
+    std::optional<std::uint32_t> settlingTime;
+    std::uint64_t taken = 0;
+    std::uint64_t settlingCovers = 0;
+    std::uint64_t settled = 0;
+    std::uint32_t settledTime = 0;
+    bool askedAgain = false;  // the question on its way asked again, the answer before having come late
+    // This process's monotonic clock (ms) less the server's, as far as known.
+    std::optional<std::uint32_t> clockDifference;
     // The source's turns: resting lets the loop's other sources run before the next; `busyTurns`
     // counts the turns in a row that ended with work left; `turnBytes` the bytes of text the
     // owner sent this turn.
@@ -239,11 +256,6 @@ void ownerNoteError(GtkSelectionConnection& connection, const xcb_generic_error_
 // The answer to a question asked as the request `asked` came back: the requestor windows watched
 // before it are settled.
 void ownerNoteSettled(GtkSelectionConnection& connection, std::uint32_t asked);
-// The sequence number of the request that began watching the request's window, which a question
-// to the server asked after it must have been answered before the request is answered (see
-// GtkSelectionConnection::settling); none for a window this connection knows the goings of itself.
-std::optional<std::uint32_t> watchedFrom(const GtkSelectionConnection& connection,
-                                         const XSelectionRequestEvent& request);
 // Refuses a request (one past its window's budget).
 void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request);
 // Holds the requests again, before every event held, to be answered as they ask (or refused, with
@@ -288,6 +300,11 @@ void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event);
 void* awaitReply(GtkSelectionConnection& connection, unsigned int sequence);
 // The event as Xlib has it; false for an event no user of the connection handles.
 bool xEventOf(const GtkSelectionConnection& connection, const xcb_generic_event_t& raw, XEvent& event);
+
+// The display server's time (ms) of a change of a property of the owner's window, read now: it
+// tells the server's clock. The server's time now, as far as it is told.
+void noteServerTime(GtkSelectionConnection& connection, Time time);
+std::uint32_t serverNow(const GtkSelectionConnection& connection);
 
 // Whether the server's sequence number `sequence` comes before `since` (they wrap around).
 inline bool sequenceBefore(std::uint32_t sequence, std::uint32_t since) {
