@@ -31,7 +31,7 @@
 // WebKit's messages), have had their turn. What the turn sent goes to the server once, at its end.
 // A client that writes to a window the connection watches without waiting for it (broken, or
 // hostile: any client may) makes work faster than it is done; after kMostBusyTurns turns in a row
-// that left work undone, every transfer is cut off at once, its window going (or no longer
+// that left as much work as they found, every transfer is cut off at once, its window going (or no longer
 // watched), and the events of those windows that still come are dropped, many a turn, so that
 // neither the flood nor its end holds the loop.
 //
@@ -71,9 +71,11 @@ constexpr int kDropsPerTurn = 16384;
 // than owners and requestors that keep to the protocol ever make (a few events each), far fewer
 // than take a megabyte.
 constexpr int kMostBusyTurns = 64;
-// Events held at once while a call waits for one of its own; of them, requests past their
-// requestors' budgets, refused in their turn (past that, they are dropped).
-constexpr std::size_t kMostHeld = 4096;
+// Events held at once while a call waits for one of its own, or while they wait for the answer to
+// a question (a second or so of the requests of 16 windows that ask as fast as their budgets let
+// them); of them, requests past their requestors' budgets, refused in their turn (past that, they
+// are dropped).
+constexpr std::size_t kMostHeld = 16384;
 constexpr std::size_t kMostRefusalsHeld = kMostHeld / 4;
 // The longest the source rests after a full turn: about what such a turn takes.
 constexpr std::uint64_t kRestNs = 5'000'000;
@@ -278,6 +280,7 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
     bool busy = false;
     bool more = false;
     connection.turnBytes = 0;
+    const std::size_t heldBefore = connection.held.size();
     while (!more) {
         const Taken taken = takeEvent(connection, true, dropped);
         if (taken != Taken::held) {
@@ -311,6 +314,9 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
             holdQueued(connection, dropped);
         }
     }
+    // (Events that waited for an answer are handled a turn's worth at a time: a turn that left
+    // fewer than it found did more than came.)
+    busy = busy && connection.held.size() >= heldBefore;
     connection.busyTurns = busy ? connection.busyTurns + 1 : 0;
     if (connection.busyTurns > kMostBusyTurns) {
         cutOff(connection);
