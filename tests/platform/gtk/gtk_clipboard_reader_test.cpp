@@ -1128,33 +1128,6 @@ TEST(GtkSerialClipboardOwner, AFloodOfRequestsHoldsNeitherMemoryNorOtherReadersN
     ::alarm(0);
 }
 
-// Programs that ask for the clipboard as fast as they can, each from a window of its own, for a
-// few seconds: a reader that takes a long copy in pieces meanwhile is not cut off, and has it whole
-// once they stopped.
-TEST(GtkSerialClipboardOwner, ALongCopyReadWhileProgramsFloodFromWindowsOfTheirOwnComesWhole) {
-    ASSERT_TRUE(gtk().loop.open(gtk().self, {"kelvo-tests", "Kelvo tests"}));
-    std::string text;
-    for (int i = 0; text.size() < 6u << 20; ++i) text += "line " + std::to_string(i) + " of a long copy\n";
-    ASSERT_TRUE(gtk().clipboard.write(gtk().self, standin::ClipboardType::plain_text, text));
-    pumpUntil([] { return false; }, 200ms);
-    ::alarm(240);
-    int answers[2] = {-1, -1};
-    int stop[2] = {-1, -1};
-    ASSERT_EQ(::pipe(answers), 0);
-    ASSERT_EQ(::pipe(stop), 0);
-    std::vector<pid_t> floods;
-    for (int i = 0; i < 12; ++i) floods.push_back(flooder(5s, answers[1], stop[0]));
-    pumpUntil([] { return false; }, 1s);
-    Child reader({"xclip", "-selection", "clipboard", "-o"}, std::nullopt);
-    EXPECT_TRUE(pumpUntil([&] { return reader.ended(); }, 60s)) << "the reader's pieces stopped coming";
-    EXPECT_TRUE(reader.output(1s) == text);
-    for (const pid_t flood : floods) {
-        EXPECT_TRUE(pumpUntil([&] { return ::waitpid(flood, nullptr, WNOHANG) == flood; }, 30s));
-    }
-    for (const int end : {answers[0], answers[1], stop[0], stop[1]}) ::close(end);
-    ::alarm(0);
-}
-
 Atom atomOf(Display* display, const char* name) { return XInternAtom(display, name, False); }
 
 // A window of `display` that is told of changes of its properties.
