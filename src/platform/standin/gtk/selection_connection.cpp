@@ -80,10 +80,11 @@ constexpr std::size_t kMostRefusalsHeld = kMostHeld / 4;
 // The longest the source rests after a full turn: about what such a turn takes.
 constexpr std::uint64_t kRestNs = 5'000'000;
 // The longest a question's answer tells of the windows' goings, from the moment the server took
-// it (its time, in milliseconds): an answer that comes later (the server had a long queue of
-// events to send first, or the process was stopped) may be far behind the server, whose windows
-// may have gone since and their numbers been handed on. The question is asked again, once.
-constexpr std::int32_t kFreshMs = 100;
+// it (its time, in milliseconds), also for the events it covers that are handled later: a program
+// that asked can end, and another take its window's number, in about as long. An answer that comes
+// later (the server had a long queue of events to send first, or the process was stopped or kept
+// waiting) may be far behind the server; the question is asked again, once.
+constexpr std::int32_t kFreshMs = 2;
 // How long the end waits, past its bound, for the server to have done what the end sent.
 constexpr std::uint64_t kSettleNs = 250'000'000;
 
