@@ -280,7 +280,6 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
     int handled = 0;
     bool busy = false;
     bool more = false;
-    std::uint64_t drainedFor = 0;
     connection.turnBytes = 0;
     const std::size_t heldBefore = connection.held.size();
     while (!more) {
@@ -302,13 +301,6 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
                 more = dropped >= kDropsPerTurn;
                 break;
             }
-        } else if (writesToOther(connection, connection.held.front().event) &&
-                   drainedFor != connection.held.front().taken) {
-            // What the socket holds already is read first: a going that came meanwhile drops it.
-            drainedFor = connection.held.front().taken;
-            holdQueued(connection, dropped);
-            if (xcb_generic_event_t* event = xcb_poll_for_event(connection.xcb)) holdEvent(connection, event);
-            holdQueued(connection, dropped);
         } else {
             const GtkHeldEvent held = connection.held.front();
             popHeld(connection);
