@@ -44,6 +44,7 @@
 #include <gdk/gdk.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 #include <span>
@@ -85,6 +86,11 @@ constexpr std::uint64_t kRestNs = 5'000'000;
 // later (the server had a long queue of events to send first, or the process was stopped or kept
 // waiting) may be far behind the server; the question is asked again, once.
 constexpr std::int32_t kFreshMs = 2;
+// How long a request of a window that asked past its budget waits before its turn, from the moment
+// it was taken: a program that asks far more than a reader does and ends at once has gone by then,
+// its going read before the answer (sent to its window's number, which the server may have handed
+// on already, it would reach the next program).
+constexpr std::int64_t kPastBudgetWaitUs = 50'000;
 // How long the end waits, past its bound, for the server to have done what the end sent.
 constexpr std::uint64_t kSettleNs = 250'000'000;
 
@@ -179,6 +185,33 @@ bool writesToOther(const GtkSelectionConnection& connection, const XEvent& event
     return window != None && (window & ~Window{connection.idMask}) != connection.idBase;
 }
 
+// Whether the front event is a request to put off: its window asked past its budget, and it was
+// taken less than kPastBudgetWaitUs ago (while the owner offers a text: otherwise every request is
+// refused at once).
+bool toDefer(const GtkSelectionConnection& connection, std::int64_t now) {
+    const GtkHeldEvent& front = connection.held.front();
+    return connection.owner.offered != nullptr && front.event.type == SelectionRequest && front.at != 0 &&
+           now - front.at < kPastBudgetWaitUs && writesToOther(connection, front.event) &&
+           ownerAskedPastBudget(connection, front.event.xselectionrequest.requestor);
+}
+
+// Whether the request put off has waited enough (or the offer went: it is refused at once).
+bool due(const GtkSelectionConnection& connection, const GtkHeldEvent& deferred, std::int64_t now) {
+    return connection.owner.offered == nullptr || now - deferred.at >= kPastBudgetWaitUs;
+}
+
+bool deferredDue(const GtkSelectionConnection& connection, std::int64_t now) {
+    return !connection.deferred.empty() && due(connection, connection.deferred.front(), now);
+}
+
+// The requests put off that waited enough go before every event held (they were taken before).
+void takeDeferred(GtkSelectionConnection& connection, std::int64_t now) {
+    const auto waiting = std::find_if(connection.deferred.begin(), connection.deferred.end(),
+                                      [&](const GtkHeldEvent& deferred) { return !due(connection, deferred, now); });
+    connection.held.insert(connection.held.begin(), connection.deferred.begin(), waiting);
+    connection.deferred.erase(connection.deferred.begin(), waiting);
+}
+
 // Whether the held event can be handled as far as its window's going goes: a question asked after
 // it was taken came back.
 bool settled(const GtkSelectionConnection& connection, const GtkHeldEvent& held) {
@@ -260,6 +293,12 @@ gboolean prepareEvents(GSource* source, gint* timeout) {
     // What any call sent since reaches the server before the loop sleeps.
     flush(connection);
     if (connection.resting) return FALSE;
+    const std::int64_t now = g_get_monotonic_time();
+    if (deferredDue(connection, now)) return TRUE;
+    if (!connection.deferred.empty()) {
+        // (Rounded up: the loop wakes once it is due.)
+        *timeout = static_cast<gint>((connection.deferred.front().at + kPastBudgetWaitUs - now + 999) / 1000);
+    }
     int dropped = 0;
     if (takeEvent(connection, false, dropped) == Taken::none) return FALSE;
     // A request that waits for the answer to a question waits for the socket, unless the answer
@@ -271,6 +310,7 @@ gboolean checkEvents(GSource* source) {
     GtkSelectionConnection& connection = *reinterpret_cast<EventSource*>(source)->connection;
     if (connection.resting) return FALSE;
     return (!connection.held.empty() && !waitsForSettle(connection)) ||
+           deferredDue(connection, g_get_monotonic_time()) ||
            (connection.socket != nullptr && g_source_query_unix_fd(source, connection.socket) != 0);
 }
 
@@ -281,6 +321,8 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
     bool busy = false;
     bool more = false;
     connection.turnBytes = 0;
+    const std::int64_t now = g_get_monotonic_time();
+    takeDeferred(connection, now);
     const std::size_t heldBefore = connection.held.size();
     while (!more) {
         const Taken taken = takeEvent(connection, true, dropped);
@@ -295,6 +337,11 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
             ++dropped;
         } else if (handled == kEventsPerTurn || connection.turnBytes >= kBytesPerTurn) {
             more = busy = true;
+        } else if (toDefer(connection, now)) {
+            // (Still held, as far as the counts go.)
+            connection.deferred.push_back(connection.held.front());
+            connection.held.pop_front();
+            ++dropped;
         } else if (!settled(connection, connection.held.front())) {
             // Its window may have gone since (or before it was watched). The loop goes on meanwhile.
             if (!awaitSettle(connection, dropped)) {
@@ -417,13 +464,13 @@ void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event) {
     const bool refused = admission == GtkAdmission::refused;
     if (admission == GtkAdmission::dropped || (held.type != SelectionRequest && !wanted(connection, held))) return;
     if (refused && connection.refusalsHeld >= kMostRefusalsHeld) return;
-    if (connection.held.size() >= kMostHeld) {
+    if (connection.held.size() + connection.deferred.size() >= kMostHeld) {
         // Once cut off, there is nothing more to cut off until another transfer begins: what comes
         // while so many are held is dropped for no more than its reading.
         if (transfersGoOn(connection) || !connection.reads.empty()) cutOff(connection);
-        if (connection.held.size() >= kMostHeld || !wanted(connection, held)) return;
+        if (connection.held.size() + connection.deferred.size() >= kMostHeld || !wanted(connection, held)) return;
     }
-    connection.held.push_back({held, refused, ++connection.taken});
+    connection.held.push_back({held, refused, ++connection.taken, g_get_monotonic_time()});
     countHeld(connection, held, 1);
     if (refused) ++connection.refusalsHeld;
 }
@@ -431,11 +478,13 @@ void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event) {
 void dropHeldRequestsOf(GtkSelectionConnection& connection, Window window) {
     if (!connection.heldRequests.contains(window)) return;
     connection.heldRequests.erase(window);
-    std::erase_if(connection.held, [&](const GtkHeldEvent& held) {
+    const auto ofWindow = [&](const GtkHeldEvent& held) {
         if (held.event.type != SelectionRequest || held.event.xselectionrequest.requestor != window) return false;
         if (held.refused) --connection.refusalsHeld;
         return true;
-    });
+    };
+    std::erase_if(connection.held, ofWindow);
+    std::erase_if(connection.deferred, ofWindow);
 }
 
 void holdRequestsAgain(GtkSelectionConnection& connection, std::span<const XSelectionRequestEvent> requests,

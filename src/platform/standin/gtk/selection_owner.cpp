@@ -752,6 +752,11 @@ void ownerNoteSettled(GtkSelectionConnection& connection, std::uint32_t asked) {
     }
 }
 
+bool ownerAskedPastBudget(const GtkSelectionConnection& connection, Window requestor) {
+    const auto kept = connection.owner.requestors.find(requestor);
+    return kept != connection.owner.requestors.end() && kept->second.exceeded;
+}
+
 void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request) {
     refuse(connection, request);
 }

@@ -172,6 +172,7 @@ struct GtkHeldEvent {
     // Its number among the events taken (or requests held again), which tells the questions to
     // the server asked after it (GtkSelectionConnection::settling).
     std::uint64_t taken = 0;
+    std::int64_t at = 0;  // the monotonic time (µs) it was taken at (0: a request held again)
 };
 
 struct GtkSelectionConnection {
@@ -207,6 +208,10 @@ struct GtkSelectionConnection {
     std::deque<GtkHeldEvent> held;
     std::size_t refusalsHeld = 0;                  // of them, requests past their programs' budgets
     std::unordered_map<Window, int> heldRequests;  // of them, the requests of each requestor window
+    // Requests of windows that asked past their budgets, taken a moment ago, the oldest first: they
+    // wait a while before their turn (a program that asks far more and ends at once is gone by then)
+    // without holding back the events taken after them. Counted with `held`.
+    std::deque<GtkHeldEvent> deferred;
     // A question to the server on its way (0: none), whose answer comes after every event the
     // server sent before it took the question: the goings of the windows of the events taken
     // before it was asked (`settlingCovers` of them) were read by then, were they gone, and what
@@ -256,6 +261,8 @@ void ownerNoteError(GtkSelectionConnection& connection, const xcb_generic_error_
 // The answer to a question asked as the request `asked` came back: the requestor windows watched
 // before it are settled.
 void ownerNoteSettled(GtkSelectionConnection& connection, std::uint32_t asked);
+// Whether the requestor window asked past its budget (broken, or flooding).
+bool ownerAskedPastBudget(const GtkSelectionConnection& connection, Window requestor);
 // Refuses a request (one past its window's budget).
 void refuseRequest(GtkSelectionConnection& connection, const XSelectionRequestEvent& request);
 // Holds the requests again, before every event held, to be answered as they ask (or refused, with
