@@ -204,11 +204,13 @@ bool deferredDue(const GtkSelectionConnection& connection, std::int64_t now) {
     return !connection.deferred.empty() && due(connection, connection.deferred.front(), now);
 }
 
-// The requests put off that waited enough go before every event held (they were taken before).
+// The requests put off that waited enough go after every event held: the requests of other windows
+// taken meanwhile are not held back behind a flood's (whose own requests may then be answered out of
+// the order they came in).
 void takeDeferred(GtkSelectionConnection& connection, std::int64_t now) {
     const auto waiting = std::find_if(connection.deferred.begin(), connection.deferred.end(),
                                       [&](const GtkHeldEvent& deferred) { return !due(connection, deferred, now); });
-    connection.held.insert(connection.held.begin(), connection.deferred.begin(), waiting);
+    connection.held.insert(connection.held.end(), connection.deferred.begin(), waiting);
     connection.deferred.erase(connection.deferred.begin(), waiting);
 }
 
