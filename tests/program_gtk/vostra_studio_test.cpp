@@ -1363,7 +1363,10 @@ TEST(GtkSerialVostraStudio, TheProgramStoppedHoldsNoOtherProgramBack) {
     // Far longer than a round trip on a busy machine, far shorter than the program stood still.
     EXPECT_LT(longestMs.load(), 2000) << "another program waited for the stopped program";
     std::printf("the longest round trip of another program took %ld ms\n", longestMs.load());
-    EXPECT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == text; })) << "the copy was lost";
+    // What the flood made the server queue for the program is read first: half a second here, a
+    // minute where every allocation records its caller's stack (the sanitizers' build), as each
+    // event read is one.
+    EXPECT_TRUE(testing::waitUntil(3 * kShowing, [&] { return clipboardText() == text; })) << "the copy was lost";
     program.run->signal(SIGTERM);
     EXPECT_TRUE(program.run->endsWith(0, 30s));
     if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);
