@@ -101,6 +101,11 @@ struct EventSource {
 
 void rest(GtkSelectionConnection& connection);
 
+// The events held, those put off among them.
+std::size_t heldCount(const GtkSelectionConnection& connection) {
+    return connection.held.size() + connection.deferred.size();
+}
+
 bool transfersGoOn(const GtkSelectionConnection& connection) {
     return !connection.drains.empty() || !connection.owner.transfers.empty();
 }
@@ -466,11 +471,11 @@ void holdEvent(GtkSelectionConnection& connection, xcb_generic_event_t* event) {
     const bool refused = admission == GtkAdmission::refused;
     if (admission == GtkAdmission::dropped || (held.type != SelectionRequest && !wanted(connection, held))) return;
     if (refused && connection.refusalsHeld >= kMostRefusalsHeld) return;
-    if (connection.held.size() + connection.deferred.size() >= kMostHeld) {
+    if (heldCount(connection) >= kMostHeld) {
         // Once cut off, there is nothing more to cut off until another transfer begins: what comes
         // while so many are held is dropped for no more than its reading.
         if (transfersGoOn(connection) || !connection.reads.empty()) cutOff(connection);
-        if (connection.held.size() + connection.deferred.size() >= kMostHeld || !wanted(connection, held)) return;
+        if (heldCount(connection) >= kMostHeld || !wanted(connection, held)) return;
     }
     connection.held.push_back({held, refused, ++connection.taken, g_get_monotonic_time()});
     countHeld(connection, held, 1);
