@@ -368,8 +368,10 @@ TEST(GtkSerialFrontEndEditing, KeysAtTheEdgesOfBlocksAndGroupsGiveTheTextAPlainT
                     return evaluateNow(mainWebView(), shows) == "true" && clickInPage("#" + id);
                 });
             } else if (word == "Asked") {
-                // On the screen: from then on it takes the keys typed.
-                steps.until("document.getElementById('confirm-bar').hasAttribute('data-takes-keys')");
+                // On the screen: from then on it takes the keys typed. A user reads it before
+                // answering; a key's time has a millisecond's grain, so one typed in the
+                // millisecond it showed may count as typed before it, and go to the document.
+                steps.until("document.getElementById('confirm-bar').hasAttribute('data-takes-keys')").then(pause(0.1));
             } else if (word == "Played") {
                 steps.until("!document.getElementById('editor').hasAttribute('aria-busy')");
             } else if (word.starts_with("Told:")) {
