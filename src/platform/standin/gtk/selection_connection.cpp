@@ -345,7 +345,8 @@ gboolean dispatchEvents(GSource* source, GSourceFunc, gpointer) {
         } else if (handled == kEventsPerTurn || connection.turnBytes >= kBytesPerTurn) {
             more = busy = true;
         } else if (toDefer(connection, now)) {
-            // (Still held, as far as the counts go.)
+            // Still held as far as the bound of events held goes; putting it off counts toward
+            // the turn's bound of work, as a drop does.
             connection.deferred.push_back(connection.held.front());
             connection.held.pop_front();
             ++dropped;
