@@ -1,0 +1,200 @@
+// The windows that ask the clipboard's owner for its text: each one's budget of requests, the watch
+// of its going, and its going.
+//
+// No request can hold the loop, nor memory, past a bound: each requestor window has a budget of
+// requests (one that asks faster, broken or hostile, has the requests past it refused, as many
+// again, and those past them dropped where they are read). Every request is answered unless its
+// window went: the server gives the number of a window that went to the next program's, so each
+// requestor window is watched from its first request on, while anything of it is kept, and its
+// requests are dropped once it went; a window given its number starts with a whole budget. The
+// display server does not say which program sent a request: a program can name another program's
+// window in its requests (spending that window's budget), and a program that makes windows to ask
+// from has a budget for each. A request that names a window the owner watches for itself (the
+// root, its own) is refused, and changes nothing of what the owner watches.
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/standin/gtk/selection_owner_state.hpp"
+
+namespace kelvo::standin {
+
+void startSweeping(GtkSelectionOwner& owner);
+
+namespace {
+
+// Each requestor window's budget: the requests answered in a burst, and each second after that.
+// Readers ask a few targets each, keepers several for each copy (a held Ctrl+C copies 30 times a
+// second); a window that asks faster has the rest refused, as many again, and past those dropped
+// (each answer, a refusal too, is work for the display server, which every program waits on).
+constexpr std::int64_t kRequestBurst = 256;
+constexpr std::int64_t kRequestsPerSecond = 256;
+constexpr std::int64_t kRequestSpacingUs = 1'000'000 / kRequestsPerSecond;
+// Requestor windows kept at once: past that, those nothing is kept of are forgotten, and where none
+// is, a request of another window is dropped. (Each held request keeps its window: far more are
+// held at most.)
+constexpr std::size_t kMostRequestors = 8192;
+// How often the requestors nothing is kept of are forgotten, their windows no longer watched; and
+// where as many are kept as can be, at most this often as requests of other windows come.
+constexpr std::uint64_t kSweepNs = 1'000'000'000;
+constexpr std::int64_t kForgetSpacingUs = 100'000;
+// How long the windows made on the root window are watched after the last take or request: far
+// longer than a clipboard keeper takes to ask after a copy, or a reader between its requests.
+constexpr std::int64_t kRootQuietUs = 10'000'000;
+
+bool ownWindow(const GtkSelectionOwner& owner, std::uint32_t window) {
+    return (window & ~owner.wire.idMask) == owner.wire.idBase;
+}
+
+// Watches the goings of the windows made on the root window, or no longer.
+void watchRoot(GtkSelectionOwner& owner, bool watched) {
+    if (owner.rootWatched == watched) return;
+    owner.rootWatched = watched;
+    selectWindowEvents(owner.wire, owner.wire.root, watched ? x11::kSubstructureNotifyMask : 0);
+}
+
+gboolean sweepRequestors(gpointer data) {
+    auto& owner = *static_cast<GtkSelectionOwner*>(data);
+    OwnerHold hold(owner);
+    const std::int64_t now = g_get_monotonic_time();
+    forgetRequestors(owner, now);
+    if (now - owner.lastAsked >= kRootQuietUs) watchRoot(owner, false);
+    if (!owner.requestors.empty() || owner.rootWatched) return G_SOURCE_CONTINUE;
+    owner.sweeper = 0;
+    return G_SOURCE_REMOVE;
+}
+
+void forget(GtkSelectionOwner& owner) {
+    owner.lastWindow = 0;
+    owner.lastRequestor = nullptr;
+}
+
+}  // namespace
+
+bool othersWindow(const GtkSelectionOwner& owner, std::uint32_t window) {
+    return window != 0 && window != owner.wire.root && !ownWindow(owner, window);
+}
+
+void noteAsked(GtkSelectionOwner& owner, std::int64_t now) {
+    owner.lastAsked = now;
+    watchRoot(owner, true);
+    // (The intake asks the main loop to start it.)
+    if (owner.sweeper == 0) owner.sweepWanted = true;
+}
+
+void startSweeping(GtkSelectionOwner& owner) {
+    if (!owner.sweepWanted) return;
+    owner.sweepWanted = false;
+    if (owner.sweeper == 0) owner.sweeper = startOwnerTimer(kSweepNs, sweepRequestors, &owner);
+}
+
+GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std::int64_t now) {
+    noteAsked(owner, now);
+    GtkRequestor* budget = requestor == owner.lastWindow ? owner.lastRequestor : nullptr;
+    if (budget == nullptr) {
+        auto kept = owner.requestors.find(requestor);
+        if (kept == owner.requestors.end()) {
+            if (owner.requestors.size() >= kMostRequestors && now >= owner.nextForget) {
+                // (Not for each request while so many are kept: each looks at every one.)
+                forgetRequestors(owner, now);
+                owner.nextForget = now + kForgetSpacingUs;
+            }
+            if (owner.requestors.size() >= kMostRequestors) return GtkAdmission::dropped;
+            GtkRequestor fresh;
+            fresh.own = !othersWindow(owner, requestor);
+            // Its going is watched from now on; had it gone already, the request that watches it fails.
+            fresh.settled = fresh.own;
+            if (!fresh.own) {
+                fresh.mask = x11::kStructureNotifyMask;
+                fresh.watchedFrom = selectWindowEvents(owner.wire, requestor, fresh.mask);
+            }
+            // (Adding may move the others: the one looked up last is looked up again.)
+            forget(owner);
+            kept = owner.requestors.emplace(requestor, fresh).first;
+        }
+        budget = &kept->second;
+        owner.lastWindow = requestor;
+        owner.lastRequestor = budget;
+    }
+    // Each share is whole again once the requests it took are spaced out to now.
+    const auto take = [&](std::int64_t& whole) {
+        whole = std::max(whole, now);
+        if (whole - now >= kRequestBurst * kRequestSpacingUs) return false;
+        whole += kRequestSpacingUs;
+        return true;
+    };
+    if (!take(budget->whole)) {
+        budget->exceeded = true;
+        return take(budget->refusals) ? GtkAdmission::refused : GtkAdmission::dropped;
+    }
+    return GtkAdmission::handled;
+}
+
+void ownerNoteGone(GtkSelectionOwner& owner, std::uint32_t window) {
+    // A window given its number later is another, with a budget of its own.
+    if (owner.requestors.erase(window) != 0) forget(owner);
+    // Nobody is there to take the answers to its requests, nor the pieces of an answer; a window
+    // given its number later must not get them. The main loop ends what else it keeps of it.
+    dropHeldEventsOf(owner, window);
+    owner.gone.push_back(window);
+}
+
+void endWhatWentLeaves(GtkSelectionOwner& owner) {
+    for (const std::uint32_t window : std::exchange(owner.gone, {})) {
+        forgetWaitedOut(owner, window);
+        endTransfersTo(owner, window);
+        dropWaitingOf(owner, window);
+    }
+    startSweeping(owner);
+}
+
+void ownerNoteError(GtkSelectionOwner& owner, std::uint32_t window, std::uint32_t sequence) {
+    // The window had gone before the request that was to watch it came: its requests are of a
+    // window that is no more (or of one given its number after it, which asked after the error).
+    const auto kept = owner.requestors.find(window);
+    if (kept != owner.requestors.end() && !kept->second.settled && kept->second.watchedFrom == sequence) {
+        ownerNoteGone(owner, window);
+    }
+}
+
+void ownerNoteSettled(GtkSelectionOwner& owner, std::uint32_t asked) {
+    for (auto& [window, requestor] : owner.requestors) {
+        if (!requestor.settled && static_cast<std::int32_t>(requestor.watchedFrom - asked) < 0) {
+            requestor.settled = true;
+        }
+    }
+}
+
+bool askedPastBudget(const GtkSelectionOwner& owner, std::uint32_t requestor) {
+    const auto kept = owner.requestors.find(requestor);
+    return kept != owner.requestors.end() && kept->second.exceeded;
+}
+
+void watchProperties(GtkSelectionOwner& owner, std::uint32_t requestor, bool watched) {
+    const auto kept = owner.requestors.find(requestor);
+    if (kept == owner.requestors.end() || kept->second.own) return;
+    const std::uint32_t mask = x11::kStructureNotifyMask | (watched ? x11::kPropertyChangeMask : 0);
+    if (kept->second.mask == mask) return;
+    kept->second.mask = mask;
+    selectWindowEvents(owner.wire, requestor, mask);
+}
+
+bool keptRequestor(const GtkSelectionOwner& owner, std::uint32_t window) { return owner.requestors.contains(window); }
+
+void forgetRequestors(GtkSelectionOwner& owner, std::int64_t now) {
+    // Whether anything is kept of the window: requests held or waiting, an answer in pieces, its
+    // having waited out a pending text, or a budget not whole again.
+    const auto kept = [&](std::uint32_t window, const GtkRequestor& requestor) {
+        return requestor.whole > now || requestor.refusals > now || owner.heldRequests.contains(window) ||
+               transfersTo(owner, window) > 0 || waitedOut(owner, window) || waitingOf(owner, window);
+    };
+    forget(owner);
+    std::erase_if(owner.requestors, [&](const auto& entry) {
+        const auto& [window, requestor] = entry;
+        if (kept(window, requestor)) return false;
+        if (requestor.mask != 0) selectWindowEvents(owner.wire, window, 0);
+        return true;
+    });
+}
+
+}  // namespace kelvo::standin
