@@ -112,33 +112,28 @@ bool isTextTarget(const GtkSelectionOwner& owner, std::uint32_t target) {
            target == atoms.compoundText;
 }
 
-GtkTextTransfer* transferTo(const GtkSelectionOwner& owner, std::uint32_t requestor, std::uint32_t property) {
-    for (const auto& transfer : owner.transfers) {
-        if (transfer->requestor == requestor && transfer->property == property) return transfer.get();
+GtkTextTransfer* transferTo(GtkSelectionOwner& owner, std::uint32_t requestor, std::uint32_t property) {
+    for (GtkTextTransfer& transfer : owner.transfers) {
+        if (transfer.requestor == requestor && transfer.property == property) return &transfer;
     }
     return nullptr;
 }
 
-// The transfer goes; the requestor's window is no longer watched for it.
-void endTransfer(GtkSelectionOwner& owner, GtkTextTransfer& transfer) {
-    stopOwnerTimer(transfer.timer);
-    const std::uint32_t requestor = transfer.requestor;
-    std::erase_if(owner.transfers, [&](const auto& kept) { return kept.get() == &transfer; });
-    if (transfersTo(owner, requestor) == 0) watchProperties(owner, requestor, false);
+bool transfersTo(const GtkSelectionOwner& owner, std::uint32_t requestor, std::uint32_t property) {
+    return std::any_of(owner.transfers.begin(), owner.transfers.end(), [&](const GtkTextTransfer& transfer) {
+        return transfer.requestor == requestor && transfer.property == property;
+    });
 }
 
-gboolean transferWaitOver(gpointer data) {
-    auto* transfer = static_cast<GtkTextTransfer*>(data);
-    GtkSelectionOwner& owner = *transfer->owner;
-    OwnerHold hold(owner);
-    // (Its window may have gone meanwhile, and it with it.)
-    const bool kept = std::any_of(owner.transfers.begin(), owner.transfers.end(),
-                                  [&](const auto& going) { return going.get() == transfer; });
-    if (!kept) return G_SOURCE_REMOVE;
-    transfer->timer = 0;
-    endTransfer(owner, *transfer);
-    flushOwner(owner, hold);
-    return G_SOURCE_REMOVE;
+std::int64_t answerWaitUs() { return static_cast<std::int64_t>(kClipboardAnswerWaitNs / 1000); }
+
+// The transfer goes; the requestor's window is no longer watched for it.
+void endTransfer(GtkSelectionOwner& owner, const GtkTextTransfer* transfer) {
+    const std::uint32_t requestor = transfer->requestor;
+    std::erase_if(owner.transfers, [&](const GtkTextTransfer& kept) { return &kept == transfer; });
+    if (transfersTo(owner, requestor) == 0) watchProperties(owner, requestor, false);
+    // The end may wait for the last on the main loop.
+    if (owner.transfers.empty()) g_main_context_wakeup(nullptr);
 }
 
 // The requestor deleted the last piece (or the INCR property): the next goes, the empty one last.
@@ -149,30 +144,28 @@ void sendPiece(GtkSelectionOwner& owner, GtkTextTransfer& transfer) {
     owner.turnBytes += length;
     transfer.sent += length;
     if (length == 0) {
-        endTransfer(owner, transfer);
+        endTransfer(owner, &transfer);
         return;
     }
-    stopOwnerTimer(transfer.timer);
-    transfer.timer = startOwnerTimer(kClipboardAnswerWaitNs, transferWaitOver, &transfer);
+    transfer.until = g_get_monotonic_time() + answerWaitUs();
 }
 
 // Whether another transfer can begin: one of a program that holds more than its share goes for it
 // where there are as many as there can be.
 bool roomForTransfer(GtkSelectionOwner& owner) {
-    std::vector<std::unique_ptr<GtkTextTransfer>>& transfers = owner.transfers;
-    if (transfers.size() < kMostTransfers) return true;
+    if (owner.transfers.size() < kMostTransfers) return true;
     std::unordered_map<std::uint32_t, std::size_t> ofProgram;
     std::uint32_t most = 0;
-    for (const auto& transfer : transfers) {
-        const std::uint32_t program = programOf(owner, transfer->requestor);
+    for (const GtkTextTransfer& transfer : owner.transfers) {
+        const std::uint32_t program = programOf(owner, transfer.requestor);
         if (++ofProgram[program] > ofProgram[most]) most = program;
     }
     if (ofProgram[most] <= kFairTransfers) return false;
     // The oldest of its transfers: they are kept in the order they began.
-    const auto oldest = std::find_if(transfers.begin(), transfers.end(), [&](const auto& transfer) {
-        return programOf(owner, transfer->requestor) == most;
+    const auto oldest = std::find_if(owner.transfers.begin(), owner.transfers.end(), [&](const auto& transfer) {
+        return programOf(owner, transfer.requestor) == most;
     });
-    endTransfer(owner, **oldest);
+    endTransfer(owner, &*oldest);
     return true;
 }
 
@@ -185,7 +178,7 @@ void answerText(GtkSelectionOwner& owner, const GtkOfferedText& text, const GtkT
         return;
     }
     // The requestor asks again into the same property: what it asked before is done with.
-    if (GtkTextTransfer* before = transferTo(owner, request.requestor, property)) endTransfer(owner, *before);
+    if (const GtkTextTransfer* before = transferTo(owner, request.requestor, property)) endTransfer(owner, before);
     if (answer.bytes->size() <= pieceBytes(owner)) {
         setProperty(owner, request.requestor, property, answer.type, 8, bytesOf(*answer.bytes));
         owner.turnBytes += answer.bytes->size();
@@ -197,18 +190,12 @@ void answerText(GtkSelectionOwner& owner, const GtkOfferedText& text, const GtkT
         return;
     }
     watchProperties(owner, request.requestor, true);
-    auto transfer = std::make_unique<GtkTextTransfer>();
-    transfer->owner = &owner;
-    transfer->requestor = request.requestor;
-    transfer->property = property;
-    transfer->type = answer.type;
-    transfer->bytes = answer.bytes;
     const auto size = static_cast<std::uint32_t>(answer.bytes->size());  // the least the text holds
     setProperty(owner, request.requestor, property, owner.atoms.incr, 32,
                 std::span(reinterpret_cast<const std::uint8_t*>(&size), 4));
     notify(owner, request, property);
-    transfer->timer = startOwnerTimer(kClipboardAnswerWaitNs, transferWaitOver, transfer.get());
-    owner.transfers.push_back(std::move(transfer));
+    owner.transfers.push_back(
+        {request.requestor, property, answer.type, answer.bytes, 0, g_get_monotonic_time() + answerWaitUs()});
 }
 
 void answerAtOnce(GtkSelectionOwner& owner, const GtkTextRequest& request, std::uint32_t property, std::uint32_t type,
@@ -218,44 +205,11 @@ void answerAtOnce(GtkSelectionOwner& owner, const GtkTextRequest& request, std::
     notify(owner, request, property);
 }
 
-std::unique_ptr<GtkWaitingRequest> takeWaiting(GtkSelectionOwner& owner, GtkWaitingRequest& waiting) {
-    auto found = std::find_if(owner.waiting.begin(), owner.waiting.end(),
-                              [&](const auto& kept) { return kept.get() == &waiting; });
-    std::unique_ptr<GtkWaitingRequest> taken = std::move(*found);
-    owner.waiting.erase(found);
-    stopOwnerTimer(taken->timer);
-    return taken;
-}
-
-// A request waited as long as it may: it is refused (once it is known that its window is still
-// there). A requestor that waited out a pending text has what it asks next refused at once; its
-// going ends that.
-gboolean waitOver(gpointer data) {
-    auto* waiting = static_cast<GtkWaitingRequest*>(data);
-    GtkSelectionOwner& owner = *waiting->owner;
-    OwnerHold hold(owner);
-    // (Its window may have gone meanwhile, and it with it.)
-    const bool kept = std::any_of(owner.waiting.begin(), owner.waiting.end(),
-                                  [&](const auto& request) { return request.get() == waiting; });
-    if (!kept) return G_SOURCE_REMOVE;
-    waiting->timer = 0;
-    const std::unique_ptr<GtkWaitingRequest> over = takeWaiting(owner, *waiting);
-    holdRequestsAgain(owner, {&over->request, 1}, true);
-    // A form of a text that is there took too long to make: the requestor may ask for another.
-    if (!owner.offered->pending) return G_SOURCE_REMOVE;
-    std::vector<std::uint32_t>& waitedOutWindows = owner.offered->waitedOut;
-    const std::uint32_t requestor = over->request.requestor;
-    if (waitedOut(owner, requestor)) return G_SOURCE_REMOVE;
-    if (waitedOutWindows.size() >= kMostWaiting) waitedOutWindows.erase(waitedOutWindows.begin());
-    waitedOutWindows.push_back(requestor);
-    return G_SOURCE_REMOVE;
-}
-
 // A reader waits for a pending text kClipboardClaimWaitNs from its first request, whatever it asks
 // after that one was refused; for a form being made, as long at most.
 void wait(GtkSelectionOwner& owner, const GtkTextRequest& request, std::uint32_t property) {
     const auto ofRequestor = std::count_if(owner.waiting.begin(), owner.waiting.end(), [&](const auto& waiting) {
-        return waiting->request.requestor == request.requestor;
+        return waiting.request.requestor == request.requestor;
     });
     const bool waitedBefore = owner.offered->pending && waitedOut(owner, request.requestor);
     if (owner.waiting.size() >= kMostWaiting || static_cast<std::size_t>(ofRequestor) >= kMostWaitingOfRequestor ||
@@ -263,48 +217,67 @@ void wait(GtkSelectionOwner& owner, const GtkTextRequest& request, std::uint32_t
         refuse(owner, request);
         return;
     }
-    auto waiting = std::make_unique<GtkWaitingRequest>();
-    waiting->owner = &owner;
-    waiting->request = request;
-    waiting->property = property;
-    waiting->timer = startOwnerTimer(kClipboardClaimWaitNs, waitOver, waiting.get());
-    owner.waiting.push_back(std::move(waiting));
+    owner.waiting.push_back(
+        {request, property, g_get_monotonic_time() + static_cast<std::int64_t>(kClipboardClaimWaitNs / 1000)});
+}
+
+// Requests that waited as long as they may are refused (once it is known that their windows are
+// still there). A requestor that waited out a pending text has what it asks next refused at once;
+// its going ends that.
+void endWaitsOver(GtkSelectionOwner& owner, std::int64_t now) {
+    std::vector<GtkTextRequest> over;
+    std::erase_if(owner.waiting, [&](const GtkWaitingRequest& waiting) {
+        if (waiting.until > now) return false;
+        over.push_back(waiting.request);
+        return true;
+    });
+    holdRequestsAgain(owner, over, true);
+    // A form of a text that is there took too long to make: the requestor may ask for another.
+    if (!owner.offered || !owner.offered->pending) return;
+    std::vector<std::uint32_t>& waitedOutWindows = owner.offered->waitedOut;
+    for (const GtkTextRequest& request : over) {
+        if (waitedOut(owner, request.requestor)) continue;
+        if (waitedOutWindows.size() >= kMostWaiting) waitedOutWindows.erase(waitedOutWindows.begin());
+        waitedOutWindows.push_back(request.requestor);
+    }
 }
 
 gboolean makeNextPart(gpointer data);
 
-// The forms waiting requests ask for are made, a part each turn of the loop.
+// The forms waiting requests ask for are made on the main loop, a part each turn.
 void makeForms(GtkSelectionOwner& owner) {
     GtkOfferedText& text = *owner.offered;
     if (text.maker == 0) text.maker = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, makeNextPart, &owner, nullptr);
 }
 
+void stopMaking(GtkOfferedText& text) {
+    if (text.maker != 0) g_source_remove(std::exchange(text.maker, 0));
+}
+
 // Every waiting request whose answer can go is answered with the text that came, the oldest first,
 // or, with `text` null, refused; those that wait for a form being made wait on. They are answered
-// in the connection's turn, once it is known which of their windows are still there.
-void answerWaiting(GtkSelectionOwner& owner, GtkOfferedText* text) {
-    std::vector<std::unique_ptr<GtkWaitingRequest>> waiting = std::exchange(owner.waiting, {});
+// in the thread's turn, once it is known which of their windows are still there.
+void answerWaiting(GtkSelectionOwner& owner, GtkOfferedText* text, bool compound) {
     std::vector<GtkTextRequest> answered;
-    for (auto& request : waiting) {
-        if (text != nullptr && !formsReadyFor(owner, *text, request->request.target)) {
-            owner.waiting.push_back(std::move(request));
-            continue;
-        }
-        stopOwnerTimer(request->timer);
-        answered.push_back(request->request);
-    }
+    std::erase_if(owner.waiting, [&](const GtkWaitingRequest& waiting) {
+        if (text != nullptr && !formsReadyFor(owner, *text, waiting.request.target, compound)) return false;
+        answered.push_back(waiting.request);
+        return true;
+    });
     holdRequestsAgain(owner, answered, text == nullptr);
-    if (!owner.waiting.empty()) makeForms(owner);
+    if (!owner.waiting.empty() && owner.offered) makeForms(owner);
 }
 
 gboolean makeNextPart(gpointer data) {
     auto& owner = *static_cast<GtkSelectionOwner*>(data);
     OwnerHold hold(owner);
+    // (The thread may have ended the offer, and with it this, meanwhile.)
+    if (!owner.offered || owner.offered->maker == 0) return G_SOURCE_REMOVE;
     GtkOfferedText& text = *owner.offered;
     // The form the oldest request waits for.
     GtkTextForm* form = nullptr;
     for (auto waiting = owner.waiting.begin(); form == nullptr && waiting != owner.waiting.end(); ++waiting) {
-        form = formToMake(owner, text, (*waiting)->request.target);
+        form = formToMake(owner, text, waiting->request.target);
     }
     if (form == nullptr) {
         text.maker = 0;
@@ -313,12 +286,12 @@ gboolean makeNextPart(gpointer data) {
     makeFormPart(owner, text, *form);
     if (!form->made) return G_SOURCE_CONTINUE;
     text.maker = 0;
-    answerWaiting(owner, &text);
+    answerWaiting(owner, &text, true);
     return G_SOURCE_REMOVE;
 }
 
 // A program asked for the clipboard's content in a form (SelectionRequest).
-void requested(GtkSelectionOwner& owner, const GtkTextRequest& request) {
+void requested(GtkSelectionOwner& owner, const GtkTextRequest& request, bool compound) {
     GtkOfferedText* text = owner.offered.get();
     // Obsolete requestors name no property: the target's name serves.
     const std::uint32_t property = request.property == 0 ? request.target : request.property;
@@ -335,7 +308,7 @@ void requested(GtkSelectionOwner& owner, const GtkTextRequest& request) {
         answerAtOnce(owner, request, property, x11::kAtomInteger, taken);
     } else if (!isTextTarget(owner, request.target)) {
         refuse(owner, request);
-    } else if (text->pending || !formsReadyFor(owner, *text, request.target)) {
+    } else if (text->pending || !formsReadyFor(owner, *text, request.target, compound)) {
         wait(owner, request, property);
         if (!text->pending && !owner.waiting.empty()) makeForms(owner);
     } else {
@@ -349,25 +322,19 @@ void requested(GtkSelectionOwner& owner, const GtkTextRequest& request) {
 void endOffer(GtkSelectionOwner& owner, bool release, bool replaced = false) {
     std::unique_ptr<GtkOfferedText> text = std::move(owner.offered);
     if (!text) return;
-    stopOwnerTimer(text->bound);
-    stopOwnerTimer(text->maker);
+    stopMaking(*text);
     if (release) setSelectionOwner(owner.wire, 0, owner.atoms.clipboard, text->taken);
-    if (!replaced) answerWaiting(owner, nullptr);
+    if (!replaced) answerWaiting(owner, nullptr, false);
 }
 
 // A pending text whose bound passed is given up (its readers refused, the clipboard nobody's), and
 // noted: should its text come after all, it takes the clipboard again at the time of its take,
 // which the server refuses where anybody copied since (gtkFillText).
-gboolean claimBoundOver(gpointer data) {
-    auto& owner = *static_cast<GtkSelectionOwner*>(data);
-    OwnerHold hold(owner);
-    owner.offered->bound = 0;
+void claimBoundOver(GtkSelectionOwner& owner) {
     owner.lapsed = owner.offered->serial;
     owner.lapsedTaken = owner.offered->taken;
     owner.lapsedPage = owner.offered->page;
     endOffer(owner, true);
-    flushOwner(owner, hold);
-    return G_SOURCE_REMOVE;
 }
 
 // The owner of the state's connection, where it is open.
@@ -403,9 +370,11 @@ bool offer(GtkSelectionOwner& owner, OwnerHold& hold, std::uint64_t serial, std:
     offered->page = page;
     offered->pending = !text.has_value();
     if (text) offered->utf8 = std::make_shared<const std::string>(*text);
-    if (offered->pending) offered->bound = startOwnerTimer(kClipboardClaimBoundNs, claimBoundOver, &owner);
+    if (offered->pending) {
+        offered->boundAt = g_get_monotonic_time() + static_cast<std::int64_t>(kClipboardClaimBoundNs / 1000);
+    }
     owner.offered = std::move(offered);
-    if (!owner.offered->pending && !owner.waiting.empty()) answerWaiting(owner, owner.offered.get());
+    if (!owner.offered->pending && !owner.waiting.empty()) answerWaiting(owner, owner.offered.get(), !hold.serving());
     return true;
 }
 
@@ -433,7 +402,7 @@ GtkSelectionOwner* openOwner(GtkState& state) {
                     static_cast<std::uint32_t>(shared.stamp),     static_cast<std::uint32_t>(shared.settleMark)};
     owner->window = newWireId(owner->wire);
     createInputWindow(owner->wire, owner->window, x11::kPropertyChangeMask);
-    if (!startOwnerConnection(*owner)) {
+    if (!startOwnerThread(*owner)) {
         closeWire(owner->wire);
         return nullptr;
     }
@@ -447,14 +416,10 @@ void closeOwner(std::unique_ptr<GtkSelectionOwner>& owner) {
         OwnerHold hold(*owner);
         endOffers(*owner, hold);
         endTextTransfers(*owner);
-        std::erase_if(owner->waiting, [](const auto& waiting) {
-            stopOwnerTimer(waiting->timer);
-            return true;
-        });
-        flushOwner(*owner, hold);
-        stopOwnerTimer(owner->sweeper);
+        owner->waiting.clear();
     }
-    stopOwnerConnection(*owner);
+    // The thread sends what was asked before it ends.
+    stopOwnerThread(*owner);
     closeWire(owner->wire);
     owner.reset();
 }
@@ -469,7 +434,7 @@ bool ownerWants(const GtkSelectionOwner& owner, const GtkHeldEvent& event) {
         case x11::kPropertyNotify:
             if (event.request.requestor == owner.window) return event.request.property == owner.atoms.stamp;
             return event.state == x11::kPropertyDelete &&
-                   transferTo(owner, event.request.requestor, event.request.property) != nullptr;
+                   transfersTo(owner, event.request.requestor, event.request.property);
         default:
             return false;
     }
@@ -477,7 +442,7 @@ bool ownerWants(const GtkSelectionOwner& owner, const GtkHeldEvent& event) {
 
 void handleOwnerEvent(GtkSelectionOwner& owner, const GtkHeldEvent& event, OwnerHold& hold) {
     if (event.code == x11::kSelectionRequest) {
-        requested(owner, event.request);
+        requested(owner, event.request, !hold.serving());
     } else if (event.code == x11::kSelectionClear) {
         // The notice may be of a take older than this offer's own.
         if (event.request.selection == owner.atoms.clipboard && owner.offered && !holds(owner, hold)) {
@@ -485,6 +450,8 @@ void handleOwnerEvent(GtkSelectionOwner& owner, const GtkHeldEvent& event, Owner
         }
     } else if (event.code == x11::kPropertyNotify && event.request.requestor == owner.window) {
         owner.marking = false;
+        // The end may wait for it on the main loop.
+        g_main_context_wakeup(nullptr);
     } else if (event.code == x11::kPropertyNotify && event.state == x11::kPropertyDelete) {
         if (GtkTextTransfer* transfer = transferTo(owner, event.request.requestor, event.request.property)) {
             sendPiece(owner, *transfer);
@@ -494,36 +461,46 @@ void handleOwnerEvent(GtkSelectionOwner& owner, const GtkHeldEvent& event, Owner
 
 void refuseRequest(GtkSelectionOwner& owner, const GtkTextRequest& request) { refuse(owner, request); }
 
-void forgetWaitedOut(GtkSelectionOwner& owner, std::uint32_t window) {
+void forgetWindow(GtkSelectionOwner& owner, std::uint32_t window) {
     if (owner.offered) std::erase(owner.offered->waitedOut, window);
-}
-
-void dropWaitingOf(GtkSelectionOwner& owner, std::uint32_t window) {
-    std::erase_if(owner.waiting, [&](const auto& waiting) {
-        if (waiting->request.requestor != window) return false;
-        stopOwnerTimer(waiting->timer);
-        return true;
-    });
-}
-
-void endTransfersTo(GtkSelectionOwner& owner, std::uint32_t window) {
-    std::vector<GtkTextTransfer*> gone;
-    for (const auto& transfer : owner.transfers) {
-        if (transfer->requestor == window) gone.push_back(transfer.get());
+    std::erase_if(owner.waiting, [&](const GtkWaitingRequest& waiting) { return waiting.request.requestor == window; });
+    std::vector<const GtkTextTransfer*> gone;
+    for (const GtkTextTransfer& transfer : owner.transfers) {
+        if (transfer.requestor == window) gone.push_back(&transfer);
     }
-    for (GtkTextTransfer* transfer : gone) endTransfer(owner, *transfer);
+    // (From the newest: each leaves those before it where they are.)
+    for (auto transfer = gone.rbegin(); transfer != gone.rend(); ++transfer) endTransfer(owner, *transfer);
+}
+
+std::int64_t endWhatIsDue(GtkSelectionOwner& owner, std::int64_t now) {
+    std::vector<const GtkTextTransfer*> over;
+    for (const GtkTextTransfer& transfer : owner.transfers) {
+        if (transfer.until <= now) over.push_back(&transfer);
+    }
+    for (auto transfer = over.rbegin(); transfer != over.rend(); ++transfer) endTransfer(owner, *transfer);
+    endWaitsOver(owner, now);
+    if (owner.offered && owner.offered->pending && owner.offered->boundAt <= now) claimBoundOver(owner);
+    // The next.
+    std::int64_t next = 0;
+    const auto sooner = [&](std::int64_t at) {
+        if (at != 0 && (next == 0 || at < next)) next = at;
+    };
+    for (const GtkTextTransfer& transfer : owner.transfers) sooner(transfer.until);
+    for (const GtkWaitingRequest& waiting : owner.waiting) sooner(waiting.until);
+    if (owner.offered && owner.offered->pending) sooner(owner.offered->boundAt);
+    return next;
 }
 
 bool transfersGoOn(const GtkSelectionOwner& owner) { return !owner.transfers.empty(); }
 
 std::size_t transfersTo(const GtkSelectionOwner& owner, std::uint32_t window) {
     return static_cast<std::size_t>(std::count_if(owner.transfers.begin(), owner.transfers.end(),
-                                                  [&](const auto& transfer) { return transfer->requestor == window; }));
+                                                  [&](const auto& transfer) { return transfer.requestor == window; }));
 }
 
 bool waitingOf(const GtkSelectionOwner& owner, std::uint32_t window) {
     return std::any_of(owner.waiting.begin(), owner.waiting.end(),
-                       [&](const auto& waiting) { return waiting->request.requestor == window; });
+                       [&](const auto& waiting) { return waiting.request.requestor == window; });
 }
 
 bool waitedOut(const GtkSelectionOwner& owner, std::uint32_t window) {
@@ -533,15 +510,15 @@ bool waitedOut(const GtkSelectionOwner& owner, std::uint32_t window) {
 }
 
 void endTextTransfers(GtkSelectionOwner& owner) {
-    while (!owner.transfers.empty()) endTransfer(owner, *owner.transfers.front());
+    while (!owner.transfers.empty()) endTransfer(owner, &owner.transfers.back());
 }
 
 void endTransfersPastBudget(GtkSelectionOwner& owner) {
-    std::vector<GtkTextTransfer*> past;
-    for (const auto& transfer : owner.transfers) {
-        if (askedPastBudget(owner, transfer->requestor)) past.push_back(transfer.get());
+    std::vector<const GtkTextTransfer*> past;
+    for (const GtkTextTransfer& transfer : owner.transfers) {
+        if (askedPastBudget(owner, transfer.requestor)) past.push_back(&transfer);
     }
-    for (GtkTextTransfer* transfer : past) endTransfer(owner, *transfer);
+    for (auto transfer = past.rbegin(); transfer != past.rend(); ++transfer) endTransfer(owner, *transfer);
 }
 
 void endOffers(GtkSelectionOwner& owner, OwnerHold& hold) {
@@ -585,16 +562,17 @@ bool gtkFillText(GtkState& state, std::uint64_t serial, std::string_view bytes) 
     if (owner == nullptr) return false;
     OwnerHold hold(*owner);
     bool filled = false;
-    GtkOfferedText* text = pendingText(*owner, serial);
-    if (text == nullptr) {
+    if (pendingText(*owner, serial) == nullptr) {
         filled = fillLapsed(*owner, hold, serial, bytes);
     } else if (!holds(*owner, hold)) {
-        endOffer(*owner, false);
-    } else {
-        stopOwnerTimer(text->bound);
+        // (The thread may have ended it meanwhile.)
+        if (pendingText(*owner, serial) != nullptr) endOffer(*owner, false);
+    } else if (GtkOfferedText* text = pendingText(*owner, serial)) {
+        // (Still this text: the thread may have ended it while the server was asked.)
+        text->boundAt = 0;
         text->utf8 = std::make_shared<const std::string>(bytes);
         text->pending = false;
-        answerWaiting(*owner, text);
+        answerWaiting(*owner, text, true);
         filled = true;
     }
     flushOwner(*owner, hold);

@@ -1,15 +1,14 @@
-// The clipboard owner's connection: the intake, a thread that takes its events in, and the
-// main-loop source that serves what it holds.
+// The clipboard owner's thread: it takes in its connection's events and serves them.
 //
-// The intake reads the socket as soon as anything comes, a socket read at a time, whatever the main
+// The thread reads the socket as soon as anything comes, a socket read at a time, whatever the main
 // loop is doing: each event is looked at where it was read and, unless something is to be done with
 // it, dropped there (a request past its window's budget, the goings of windows nobody asked from,
-// changes of properties nobody waits on); the few left are held, in order, for the main loop. So the
-// owner takes events in far faster than any program can make the display server send them, on a far
-// slower machine too, and the server's queue for the connection stays short while the process runs,
-// and drains in a moment once it runs again after a stop. Taking in is bounded by nothing but the
-// socket: work done for what is taken (answers, refusals, text sent) is bounded a turn at a time on
-// the main loop, and the events held wait for it.
+// changes of properties nobody waits on); the few left are held, in order. So the owner takes events
+// in far faster than any program can make the display server send them, on a far slower machine
+// too, and the server's queue for the connection stays short while the process runs, and drains in
+// a moment once it runs again after a stop. Work done for what is taken (answers, refusals, text
+// sent) is bounded a turn at a time, and the thread goes on taking in between turns: the events
+// held wait for it, not the socket.
 //
 // An answer to another program goes to the window its request names, by number; the server gives
 // the number of a window that went to a window another program makes after it. So each requestor
@@ -18,28 +17,25 @@
 // taken came back: by then the window's going, or an error that tells it had gone before it was
 // watched, was read, in order among the requests, and those of a window that went are dropped. What
 // the answer tells holds for a short while from the moment the server took the question, as its
-// clock tells; an answer that came later settles nothing, and the question is asked again. The
-// display server is never held from other programs (no grab): what remains is the instant between a
-// request and the start of its window's watch (for a window not made on the root), and that between
-// the server's answer and the arrival of what the owner sends after it, in which a window can go and
-// its number be handed on.
+// clock tells, and the thread answers the moment it came; an answer that came later settles
+// nothing, and the question is asked again. The display server is never held from other programs
+// (no grab): what remains is the instant between a request and the start of its window's watch
+// (for a window not made on the root), and that between the server's answer and the arrival of what
+// the owner sends after it, in which a window can go and its number be handed on.
 //
-// The source is fair to the rest of the loop: after a turn that left work it rests until the
-// loop's other ready sources, those of lower priority too, have had their turn. A program that
-// writes to a window the owner watches without waiting for it (broken, or hostile) makes work faster
-// than it is done; after kMostBusyTurns turns in a row that left as much work as they found, every
-// transfer is cut off at once.
+// A program that writes to a window the owner watches without waiting for it (broken, or hostile)
+// makes work faster than it is done; after kMostBusyTurns turns in a row that left as much work as
+// they found, every transfer is cut off at once.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "platform/standin/gtk/gtk_state.hpp"
 #include "platform/standin/gtk/selection_owner_state.hpp"
 
 namespace kelvo::standin {
@@ -50,6 +46,8 @@ namespace {
 constexpr int kEventsPerTurn = 64;
 // Bytes of text sent in one turn: four pieces of a long answer.
 constexpr std::size_t kBytesPerTurn = std::size_t{4} << 20;
+// The longest the thread takes events in before a turn of work.
+constexpr std::int64_t kTakeInUs = 2'000;
 // Turns in a row that left as much work as they found before the owner counts itself flooded: far
 // more than requestors that keep to the protocol ever make, far fewer than take a megabyte.
 constexpr int kMostBusyTurns = 64;
@@ -58,8 +56,6 @@ constexpr int kMostBusyTurns = 64;
 // that, they are dropped).
 constexpr std::size_t kMostHeld = 16384;
 constexpr std::size_t kMostRefusalsHeld = kMostHeld / 4;
-// The longest the source rests after a full turn: about what such a turn takes.
-constexpr std::uint64_t kRestNs = 5'000'000;
 // The longest a question's answer tells of the windows' goings, from the moment the server took it
 // (its time, in milliseconds), also for the events it covers that are handled later: a program that
 // asked can end, and another take its window's number, in about as long.
@@ -69,11 +65,8 @@ constexpr std::int32_t kFreshMs = 2;
 // its going read before the answer (sent to its window's number, which the server may have handed
 // on already, it would reach the next program).
 constexpr std::int64_t kPastBudgetWaitUs = 50'000;
-
-struct OwnerSource {
-    GSource source;
-    GtkSelectionOwner* owner;
-};
+// How long a call waits for the server at a time before it looks again.
+constexpr int kWaitMs = 100;
 
 std::size_t heldCount(const GtkSelectionOwner& owner) { return owner.held.size() + owner.deferred.size(); }
 
@@ -109,12 +102,6 @@ void cutOff(GtkSelectionOwner& owner) {
     dropHeld(owner, [&](const GtkHeldEvent& held) { return !ownerWants(owner, held); });
 }
 
-// Wakes the main loop: the intake held something, or something a turn waits for came.
-void wake(GtkSelectionOwner& owner) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(owner.wakeLoop, &one, sizeof one);
-}
-
 bool hold(GtkSelectionOwner& owner, const GtkHeldEvent& event) {
     if (heldCount(owner) >= kMostHeld) return false;
     owner.held.push_back(event);
@@ -131,16 +118,12 @@ void settleCame(GtkSelectionOwner& owner) {
     if (owner.settlingTime && static_cast<std::int32_t>(now - *owner.settlingTime) <= kFreshMs) {
         owner.settled = owner.settlingCovers;
         owner.settledTime = *owner.settlingTime;
+        owner.settledNow = true;
     }
     ownerNoteSettled(owner, std::exchange(owner.settling, 0));
 }
 
-// What the intake took in of a batch of records: whether the main loop has anything new to do.
-struct Took {
-    bool anything = false;
-};
-
-void takeRequest(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64_t now, Took& took) {
+void takeRequest(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64_t now) {
     if (field32(record, 8) != owner.window) return;
     const std::uint32_t requestor = field32(record, 12);
     const GtkAdmission admission = admitRequest(owner, requestor, now);
@@ -152,10 +135,10 @@ void takeRequest(GtkSelectionOwner& owner, const std::uint8_t* record, std::int6
     event.refused = refused;
     event.request = {requestor, field32(record, 16), field32(record, 20), field32(record, 24), field32(record, 4)};
     event.at = now;
-    took.anything = hold(owner, event) || took.anything;
+    hold(owner, event);
 }
 
-void takeChange(GtkSelectionOwner& owner, const std::uint8_t* record, std::uint32_t sequence, Took& took) {
+void takeChange(GtkSelectionOwner& owner, const std::uint8_t* record, std::uint32_t sequence) {
     GtkHeldEvent event;
     event.code = x11::kPropertyNotify;
     event.state = record[16];
@@ -169,31 +152,28 @@ void takeChange(GtkSelectionOwner& owner, const std::uint8_t* record, std::uint3
         } else if (event.request.property == owner.atoms.stamp) {
             owner.stampTime = event.request.time;
             // A mark is handled in its turn, after every event taken before it.
-            if (owner.marking && sequence == owner.markSent) took.anything = hold(owner, event) || took.anything;
+            if (owner.marking && sequence == owner.markSent) hold(owner, event);
         }
         return;
     }
-    if (!ownerWants(owner, event)) return;
     // So many held: the answers in pieces are cut off (they would wait too long), and what they
     // asked is dropped.
-    if (!hold(owner, event)) cutOff(owner);
-    took.anything = true;
+    if (ownerWants(owner, event) && !hold(owner, event)) cutOff(owner);
 }
 
 // One record read from the connection.
-void takeRecord(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64_t now, Took& took) {
+void takeRecord(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64_t now) {
     // The server sends these of its own; another program can send any event, of any window it names.
     if ((record[0] & x11::kSentBit) != 0) return;
     switch (record[0]) {
         case x11::kSelectionRequest:
-            takeRequest(owner, record, now, took);
+            takeRequest(owner, record, now);
             return;
         case x11::kDestroyNotify:
             ownerNoteGone(owner, field32(record, 8));
-            took.anything = took.anything || !owner.gone.empty();
             return;
         case x11::kPropertyNotify:
-            takeChange(owner, record, recordSequence(owner.wire, record), took);
+            takeChange(owner, record, recordSequence(owner.wire, record));
             return;
         case x11::kSelectionClear:
             if (field32(record, 8) == owner.window) {
@@ -201,15 +181,12 @@ void takeRecord(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64
                 event.code = x11::kSelectionClear;
                 event.request.selection = field32(record, 12);
                 event.request.time = field32(record, 4);
-                took.anything = hold(owner, event) || took.anything;
+                hold(owner, event);
             }
             return;
         case x11::kReply: {
             const std::uint32_t sequence = recordSequence(owner.wire, record);
-            if (owner.settling != 0 && sequence == owner.settling) {
-                settleCame(owner);
-                took.anything = true;
-            }
+            if (owner.settling != 0 && sequence == owner.settling) settleCame(owner);
             if (owner.ownerAsked != 0 && sequence == owner.ownerAsked) {
                 owner.ownerAnswer = field32(record, 8);
                 owner.ownerAsked = 0;
@@ -219,7 +196,6 @@ void takeRecord(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64
         case x11::kError:
             if (record[1] == x11::kBadWindow && record[10] == x11::kChangeWindowAttributes) {
                 ownerNoteError(owner, field32(record, 4), recordSequence(owner.wire, record));
-                took.anything = took.anything || !owner.gone.empty();
             }
             return;
         default:
@@ -227,31 +203,46 @@ void takeRecord(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64
     }
 }
 
-// The intake: reads the socket as soon as anything comes, until `stop` can be read or the server
-// is gone.
-void takeInForEver(GtkSelectionOwner& owner, int stop) {
-    pollfd ready[2] = {{owner.wire.fd, POLLIN, 0}, {stop, POLLIN, 0}};
+// Takes in what the socket holds (the lock let go while it is read), until it holds no more, a
+// fresh answer to the question came, or `until` (monotonic µs) passed; whether more may wait.
+bool takeIn(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t until) {
+    owner.settledNow = false;
     for (;;) {
+        hold.lock().unlock();
         const WireRead read = readWire(owner.wire);
-        if (read == WireRead::none) {
-            if (::poll(ready, 2, -1) < 0 && errno != EINTR) break;
-            if (ready[1].revents != 0) break;
-            continue;
-        }
         const std::int64_t now = g_get_monotonic_time();
-        Took took;
-        {
-            std::lock_guard<std::mutex> held(owner.lock);
-            if (owner.stopping) break;
-            while (const std::uint8_t* record = nextRecord(owner.wire)) takeRecord(owner, record, now, took);
-            if (read == WireRead::closed) {
+        hold.lock().lock();
+        while (const std::uint8_t* record = nextRecord(owner.wire)) takeRecord(owner, record, now);
+        if (read == WireRead::closed) owner.wire.broken = true;
+        owner.changed.notify_all();
+        if (read != WireRead::some) return false;
+        if (owner.settledNow || now >= until) return true;
+    }
+}
+
+// Sends the requests made so far, taking in what comes meanwhile while the server takes no more.
+void sendMade(GtkSelectionOwner& owner, OwnerHold& hold) {
+    while (!owner.wire.out.empty() && !owner.wire.broken) {
+        // The requests go in the order they were made: only this thread sends, one batch at a time.
+        std::vector<std::uint8_t> sending = std::exchange(owner.wire.out, {});
+        std::size_t sent = 0;
+        while (sent < sending.size() && !owner.wire.broken) {
+            const ssize_t wrote =
+                ::send(owner.wire.fd, sending.data() + sent, sending.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (wrote > 0) {
+                sent += static_cast<std::size_t>(wrote);
+            } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                // The server takes no more now: it reads what others sent meanwhile, and never
+                // waits for this process to read; the events it sends meanwhile are taken in.
+                hold.lock().unlock();
+                pollfd ready{owner.wire.fd, POLLIN | POLLOUT, 0};
+                ::poll(&ready, 1, -1);
+                hold.lock().lock();
+                if ((ready.revents & POLLIN) != 0) takeIn(owner, hold, g_get_monotonic_time() + kTakeInUs);
+            } else if (wrote < 0 && errno != EINTR) {
                 owner.wire.broken = true;
-                took.anything = true;
             }
         }
-        owner.changed.notify_all();
-        if (took.anything) wake(owner);
-        if (read == WireRead::closed) break;
     }
 }
 
@@ -273,10 +264,6 @@ bool toDefer(const GtkSelectionOwner& owner, const GtkHeldEvent& front, std::int
 
 bool due(const GtkSelectionOwner& owner, const GtkHeldEvent& deferred, std::int64_t now) {
     return owner.offered == nullptr || now - deferred.at >= kPastBudgetWaitUs;
-}
-
-bool deferredDue(const GtkSelectionOwner& owner, std::int64_t now) {
-    return !owner.deferred.empty() && due(owner, owner.deferred.front(), now);
 }
 
 // The requests put off that waited enough go after every event held: the requests of other windows
@@ -312,16 +299,14 @@ void askSettle(GtkSelectionOwner& owner) {
     owner.settlingCovers = owner.taken;
 }
 
-// Whether the front event waits for the answer to a question on its way.
-bool waitsForSettle(const GtkSelectionOwner& owner) {
-    if (owner.held.empty()) return false;
-    const GtkHeldEvent& front = owner.held.front();
-    return ownerWants(owner, front) && !settled(owner, front) && settling(owner, front);
-}
+enum class Turn : std::uint8_t {
+    idle,      // nothing held can be handled
+    settling,  // the front waits for the answer to a question
+    more,      // the turn's bound came with more to handle
+};
 
-// Handles the events held, as far as a turn goes; whether it left work that could be done now
-// (`busy`: for the bound of a turn).
-bool handleHeld(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t now, bool& busy) {
+// Handles the events held, as far as a turn goes.
+Turn handleHeld(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t now) {
     int handled = 0;
     owner.turnBytes = 0;
     takeDeferred(owner, now);
@@ -330,18 +315,14 @@ bool handleHeld(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t now, boo
         if (!ownerWants(owner, front)) {
             popHeld(owner);
         } else if (handled == kEventsPerTurn || owner.turnBytes >= kBytesPerTurn) {
-            busy = true;
-            return true;
+            return Turn::more;
         } else if (toDefer(owner, front, now)) {
             owner.deferred.push_back(front);
             owner.held.pop_front();
         } else if (!settled(owner, front)) {
-            // Its window may have gone since (or before it was watched); the loop goes on meanwhile.
-            if (!settling(owner, front)) {
-                askSettle(owner);
-                flushOwner(owner, hold);
-            }
-            return false;
+            // Its window may have gone since (or before it was watched).
+            if (!settling(owner, front)) askSettle(owner);
+            return Turn::settling;
         } else {
             const GtkHeldEvent event = front;
             popHeld(owner);
@@ -353,99 +334,93 @@ bool handleHeld(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t now, boo
             }
         }
     }
-    return false;
+    return Turn::idle;
 }
 
-// The counter the intake adds to, read back to 0.
-void takeWakes(const GtkSelectionOwner& owner) {
-    std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = ::read(owner.wakeLoop, &count, sizeof count);
+// The next time anything held comes due.
+std::int64_t nextDue(const GtkSelectionOwner& owner, std::int64_t timers) {
+    std::int64_t next = timers;
+    const auto sooner = [&](std::int64_t at) {
+        if (at != 0 && (next == 0 || at < next)) next = at;
+    };
+    if (!owner.deferred.empty()) sooner(owner.deferred.front().at + kPastBudgetWaitUs);
+    sooner(owner.nextSweep);
+    return next;
 }
 
-gboolean prepareOwner(GSource* source, gint* timeout) {
-    GtkSelectionOwner& owner = *reinterpret_cast<OwnerSource*>(source)->owner;
-    *timeout = -1;
+// The thread: takes in, and serves, until the connection ends. Its last turn sends what the
+// requests made hold.
+void serve(GtkSelectionOwner& owner) {
     OwnerHold hold(owner);
-    // What any call made since reaches the server before the loop sleeps.
-    flushOwner(owner, hold);
-    if (owner.resting) return FALSE;
-    const std::int64_t now = g_get_monotonic_time();
-    if (deferredDue(owner, now)) return TRUE;
-    if (!owner.deferred.empty()) {
-        // (Rounded up: the loop wakes once it is due.)
-        *timeout = static_cast<gint>((owner.deferred.front().at + kPastBudgetWaitUs - now + 999) / 1000);
+    pollfd ready[2] = {{owner.wire.fd, POLLIN, 0}, {owner.woken, POLLIN, 0}};
+    Turn turn = Turn::idle;
+    for (;;) {
+        const bool more = takeIn(owner, hold, g_get_monotonic_time() + kTakeInUs);
+        const std::int64_t now = g_get_monotonic_time();
+        const std::int64_t timers = endWhatIsDue(owner, now);
+        sweepRequestors(owner, now);
+        const std::size_t heldBefore = owner.held.size();
+        turn = owner.wire.broken ? Turn::idle : handleHeld(owner, hold, now);
+        // (Events that waited for an answer are handled a turn's worth at a time: a turn that left
+        // fewer than it found did more than came.)
+        const bool busy = turn == Turn::more && owner.held.size() >= heldBefore;
+        owner.busyTurns = busy ? owner.busyTurns + 1 : 0;
+        if (owner.busyTurns > kMostBusyTurns) {
+            cutOff(owner);
+            owner.busyTurns = 0;
+        }
+        sendMade(owner, hold);
+        owner.changed.notify_all();
+        if (owner.stopping || owner.wire.broken) break;
+        if (more || turn == Turn::more) continue;
+        // Nothing to do until the server sends something, a call wakes the thread, or what is held
+        // comes due.
+        const std::int64_t until = nextDue(owner, timers);
+        const int waitMs = until == 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, (until - now + 999) / 1000));
+        hold.lock().unlock();
+        ::poll(ready, 2, waitMs);
+        if ((ready[1].revents & POLLIN) != 0) {
+            char wakes[64];
+            [[maybe_unused]] const ssize_t got = ::read(owner.woken, wakes, sizeof wakes);
+        }
+        hold.lock().lock();
     }
-    return !owner.held.empty() && !waitsForSettle(owner);
+    owner.changed.notify_all();
 }
 
-gboolean checkOwner(GSource* source) {
-    GtkSelectionOwner& owner = *reinterpret_cast<OwnerSource*>(source)->owner;
-    OwnerHold hold(owner);
-    if (owner.resting) return FALSE;
-    if (g_source_query_unix_fd(source, owner.socket) != 0) return TRUE;
-    return (!owner.held.empty() && !waitsForSettle(owner)) || deferredDue(owner, g_get_monotonic_time());
-}
-
-void rest(GtkSelectionOwner& owner);
-
-gboolean dispatchOwner(GSource* source, GSourceFunc, gpointer) {
-    GtkSelectionOwner& owner = *reinterpret_cast<OwnerSource*>(source)->owner;
-    takeWakes(owner);
-    OwnerHold hold(owner);
-    if (owner.resting) return G_SOURCE_CONTINUE;
-    const std::size_t heldBefore = owner.held.size();
-    bool busy = false;
-    const bool more = handleHeld(owner, hold, g_get_monotonic_time(), busy);
-    // (Events that waited for an answer are handled a turn's worth at a time: a turn that left fewer
-    // than it found did more than came.)
-    busy = busy && owner.held.size() >= heldBefore;
-    owner.busyTurns = busy ? owner.busyTurns + 1 : 0;
-    if (owner.busyTurns > kMostBusyTurns) {
-        cutOff(owner);
-        owner.busyTurns = 0;
-    }
-    flushOwner(owner, hold);
-    if (more) rest(owner);
-    return G_SOURCE_CONTINUE;
-}
-
-GSourceFuncs kOwnerFuncs = {prepareOwner, checkOwner, dispatchOwner, nullptr, nullptr, nullptr};
-
-// Both ways out of a rest go (the one that ended it included).
-gboolean resume(gpointer data) {
-    auto& owner = *static_cast<GtkSelectionOwner*>(data);
-    OwnerHold hold(owner);
-    owner.resting = false;
-    stopOwnerTimer(owner.resumeIdle);
-    stopOwnerTimer(owner.resumeTimer);
-    if (owner.socket != nullptr) g_source_modify_unix_fd(owner.source, owner.socket, G_IO_IN);
-    return G_SOURCE_REMOVE;
-}
-
-// The source sits out until every other source ready now, down to the default idle priority, had
-// its turn, or for kRestNs while sources of the default priority keep busy; meanwhile the intake's
-// wakes are not watched (they would wake the loop at once, again and again). The intake goes on.
-void rest(GtkSelectionOwner& owner) {
-    if (owner.resting) return;
-    owner.resting = true;
-    if (owner.socket != nullptr) g_source_modify_unix_fd(owner.source, owner.socket, static_cast<GIOCondition>(0));
-    owner.resumeIdle = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, resume, &owner, nullptr);
-    owner.resumeTimer = startOwnerTimer(kRestNs, resume, &owner);
+void wakeThread(const GtkSelectionOwner& owner) {
+    const char wake = 0;
+    [[maybe_unused]] const ssize_t written = ::write(owner.wakeThread, &wake, 1);
 }
 
 }  // namespace
 
-OwnerHold::OwnerHold(GtkSelectionOwner& owner) : lock_(owner.lock) { endWhatWentLeaves(owner); }
-
 void flushOwner(GtkSelectionOwner& owner, OwnerHold& hold) {
-    if (owner.wire.out.empty() || owner.wire.broken) return;
-    // The requests go in the order they were made: only the main loop sends, one batch at a time.
-    std::vector<std::uint8_t> sending = std::exchange(owner.wire.out, {});
-    hold.lock().unlock();
-    const bool broken = !sendWireBytes(owner.wire.fd, sending);
-    hold.lock().lock();
-    if (broken) owner.wire.broken = true;
-    endWhatWentLeaves(owner);
+    if (owner.wire.out.empty()) return;
+    if (hold.serving()) {
+        sendMade(owner, hold);
+    } else {
+        wakeThread(owner);
+    }
+}
+
+bool awaitServerStep(GtkSelectionOwner& owner, OwnerHold& hold) {
+    if (owner.wire.broken || owner.stopping) return false;
+    if (!hold.serving()) {
+        // The thread sends what was asked, and tells of what comes.
+        wakeThread(owner);
+        owner.changed.wait_for(hold.lock(), std::chrono::milliseconds(kWaitMs));
+        return !owner.wire.broken;
+    }
+    sendMade(owner, hold);
+    if (!takeIn(owner, hold, g_get_monotonic_time() + kTakeInUs) && !owner.wire.broken) {
+        // Nothing came yet: the server answers without waiting for anybody.
+        hold.lock().unlock();
+        pollfd readable{owner.wire.fd, POLLIN, 0};
+        ::poll(&readable, 1, kWaitMs);
+        hold.lock().lock();
+    }
+    return !owner.wire.broken;
 }
 
 void noteServerTime(GtkSelectionOwner& owner, std::uint32_t time) {
@@ -472,6 +447,7 @@ void holdRequestsAgain(GtkSelectionOwner& owner, std::span<const GtkTextRequest>
         countHeld(owner, event, 1);
         if (refused) ++owner.refusalsHeld;
     }
+    if (!requests.empty()) wakeThread(owner);
 }
 
 void dropHeldEventsOf(GtkSelectionOwner& owner, std::uint32_t window) {
@@ -481,65 +457,36 @@ void dropHeldEventsOf(GtkSelectionOwner& owner, std::uint32_t window) {
     });
 }
 
-bool startOwnerConnection(GtkSelectionOwner& owner) {
-    int stop[2] = {-1, -1};
-    if (::pipe2(stop, O_CLOEXEC) != 0) return false;
-    owner.wakeLoop = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (owner.wakeLoop < 0) {
-        ::close(stop[0]);
-        ::close(stop[1]);
-        return false;
-    }
-    owner.stopIntake = stop[1];
-    // The intake takes no signal: they go to the threads that wait for them.
+bool startOwnerThread(GtkSelectionOwner& owner) {
+    int wake[2] = {-1, -1};
+    if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    owner.woken = wake[0];
+    owner.wakeThread = wake[1];
+    // The thread takes no signal: they go to the threads that wait for them.
     sigset_t all;
     sigset_t before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
-    owner.intake = std::thread([&owner, stopped = stop[0]] {
-        takeInForEver(owner, stopped);
-        ::close(stopped);
-    });
+    {
+        std::lock_guard<std::mutex> held(owner.lock);
+        owner.thread = std::thread([&owner] { serve(owner); });
+        owner.threadId = owner.thread.get_id();
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    GSource* source = g_source_new(&kOwnerFuncs, sizeof(OwnerSource));
-    reinterpret_cast<OwnerSource*>(source)->owner = &owner;
-    owner.socket = g_source_add_unix_fd(source, owner.wakeLoop, G_IO_IN);
-    g_source_set_can_recurse(source, TRUE);
-    g_source_attach(source, nullptr);
-    owner.source = source;
     return true;
 }
 
-void stopOwnerConnection(GtkSelectionOwner& owner) {
+void stopOwnerThread(GtkSelectionOwner& owner) {
     {
         std::lock_guard<std::mutex> held(owner.lock);
         owner.stopping = true;
     }
-    owner.changed.notify_all();
-    if (owner.intake.joinable()) {
-        const char stop = 0;
-        [[maybe_unused]] const ssize_t written = ::write(owner.stopIntake, &stop, 1);
-        owner.intake.join();
+    if (owner.thread.joinable()) {
+        wakeThread(owner);
+        owner.thread.join();
     }
-    if (owner.stopIntake >= 0) ::close(std::exchange(owner.stopIntake, -1));
-    if (owner.source != nullptr) {
-        g_source_destroy(owner.source);
-        g_source_unref(owner.source);
-        owner.source = nullptr;
-        owner.socket = nullptr;
-    }
-    if (owner.wakeLoop >= 0) ::close(std::exchange(owner.wakeLoop, -1));
-    stopOwnerTimer(owner.resumeIdle);
-    stopOwnerTimer(owner.resumeTimer);
-    owner.resting = false;
-}
-
-guint startOwnerTimer(std::uint64_t waitNs, GSourceFunc fired, gpointer data) {
-    return g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(waitNs / 1'000'000), fired, data, nullptr);
-}
-
-void stopOwnerTimer(guint& timer) {
-    if (timer != 0) g_source_remove(std::exchange(timer, 0));
+    if (owner.woken >= 0) ::close(std::exchange(owner.woken, -1));
+    if (owner.wakeThread >= 0) ::close(std::exchange(owner.wakeThread, -1));
 }
 
 }  // namespace kelvo::standin

@@ -13,13 +13,10 @@
 // root, its own) is refused, and changes nothing of what the owner watches.
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/standin/gtk/selection_owner_state.hpp"
 
 namespace kelvo::standin {
-
-void startSweeping(GtkSelectionOwner& owner);
 
 namespace {
 
@@ -36,7 +33,7 @@ constexpr std::int64_t kRequestSpacingUs = 1'000'000 / kRequestsPerSecond;
 constexpr std::size_t kMostRequestors = 8192;
 // How often the requestors nothing is kept of are forgotten, their windows no longer watched; and
 // where as many are kept as can be, at most this often as requests of other windows come.
-constexpr std::uint64_t kSweepNs = 1'000'000'000;
+constexpr std::int64_t kSweepUs = 1'000'000;
 constexpr std::int64_t kForgetSpacingUs = 100'000;
 // How long the windows made on the root window are watched after the last take or request: far
 // longer than a clipboard keeper takes to ask after a copy, or a reader between its requests.
@@ -53,17 +50,6 @@ void watchRoot(GtkSelectionOwner& owner, bool watched) {
     selectWindowEvents(owner.wire, owner.wire.root, watched ? x11::kSubstructureNotifyMask : 0);
 }
 
-gboolean sweepRequestors(gpointer data) {
-    auto& owner = *static_cast<GtkSelectionOwner*>(data);
-    OwnerHold hold(owner);
-    const std::int64_t now = g_get_monotonic_time();
-    forgetRequestors(owner, now);
-    if (now - owner.lastAsked >= kRootQuietUs) watchRoot(owner, false);
-    if (!owner.requestors.empty() || owner.rootWatched) return G_SOURCE_CONTINUE;
-    owner.sweeper = 0;
-    return G_SOURCE_REMOVE;
-}
-
 void forget(GtkSelectionOwner& owner) {
     owner.lastWindow = 0;
     owner.lastRequestor = nullptr;
@@ -78,14 +64,14 @@ bool othersWindow(const GtkSelectionOwner& owner, std::uint32_t window) {
 void noteAsked(GtkSelectionOwner& owner, std::int64_t now) {
     owner.lastAsked = now;
     watchRoot(owner, true);
-    // (The intake asks the main loop to start it.)
-    if (owner.sweeper == 0) owner.sweepWanted = true;
+    if (owner.nextSweep == 0) owner.nextSweep = now + kSweepUs;
 }
 
-void startSweeping(GtkSelectionOwner& owner) {
-    if (!owner.sweepWanted) return;
-    owner.sweepWanted = false;
-    if (owner.sweeper == 0) owner.sweeper = startOwnerTimer(kSweepNs, sweepRequestors, &owner);
+void sweepRequestors(GtkSelectionOwner& owner, std::int64_t now) {
+    if (owner.nextSweep == 0 || now < owner.nextSweep) return;
+    forgetRequestors(owner, now);
+    if (now - owner.lastAsked >= kRootQuietUs) watchRoot(owner, false);
+    owner.nextSweep = !owner.requestors.empty() || owner.rootWatched ? now + kSweepUs : 0;
 }
 
 GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std::int64_t now) {
@@ -134,18 +120,9 @@ void ownerNoteGone(GtkSelectionOwner& owner, std::uint32_t window) {
     // A window given its number later is another, with a budget of its own.
     if (owner.requestors.erase(window) != 0) forget(owner);
     // Nobody is there to take the answers to its requests, nor the pieces of an answer; a window
-    // given its number later must not get them. The main loop ends what else it keeps of it.
+    // given its number later must not get them.
     dropHeldEventsOf(owner, window);
-    owner.gone.push_back(window);
-}
-
-void endWhatWentLeaves(GtkSelectionOwner& owner) {
-    for (const std::uint32_t window : std::exchange(owner.gone, {})) {
-        forgetWaitedOut(owner, window);
-        endTransfersTo(owner, window);
-        dropWaitingOf(owner, window);
-    }
-    startSweeping(owner);
+    forgetWindow(owner, window);
 }
 
 void ownerNoteError(GtkSelectionOwner& owner, std::uint32_t window, std::uint32_t sequence) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// Private to the clipboard's owner (selection_owner*.cpp): its records. The owner serves this
-// process's plain text from a window of an X connection of its own (x11_wire.hpp), which its
-// main-loop source reads in bulk: the requests of other programs, the goings of their windows, and
-// the answers to the questions it asks the display server.
+// Private to the clipboard's owner (selection_owner*.cpp, selection_text_forms.cpp): its records.
+// The owner serves this process's plain text from a window of an X connection of its own
+// (x11_wire.hpp), which a thread of its own serves (selection_owner_connection.cpp): it reads the
+// requests of other programs, the goings of their windows and the answers to the questions it asks
+// the display server as they come, and answers the requests, whatever the main loop is doing. The
+// main loop offers the text (a copy takes the clipboard) and makes its forms other than UTF-8.
 
 #include <glib.h>
 
@@ -54,8 +56,9 @@ struct GtkHeldEvent {
     std::uint8_t code = 0;   // a request, a clear, or a change of a property
     std::uint8_t state = 0;  // a change's: new value or deleted
     bool refused = false;    // a request to be refused (past its window's budget)
-    GtkTextRequest request;  // a request's; a change's window and atom in `requestor` and
-                             // `property`; a clear's selection in `selection`
+    // A request's; a change's window and atom in `requestor` and `property`; a clear's selection in
+    // `selection`.
+    GtkTextRequest request;
     // Its number among the events taken (or requests held again), which tells the questions to the
     // server asked after it.
     std::uint64_t taken = 0;
@@ -63,7 +66,7 @@ struct GtkHeldEvent {
 };
 
 // A form of the offered text other than UTF-8 (Latin-1, compound text), made when first asked
-// for: a short text's at once, a long one's a bounded part each turn of the loop.
+// for: a short text's at once, a long one's a bounded part each turn of the main loop.
 struct GtkTextForm {
     bool made = false;
     // Once made: the bytes, null where the text has no exact form of this kind (compound text);
@@ -84,32 +87,28 @@ struct GtkOfferedText {
     std::shared_ptr<const std::string> utf8;
     GtkTextForm latin1;
     GtkTextForm compound;
-    guint maker = 0;  // makes the forms that waiting requests ask for, a part each turn
-    guint bound = 0;  // ends a pending text that never comes
+    guint maker = 0;           // the main loop's: makes the forms that waiting requests ask for
+    std::int64_t boundAt = 0;  // (µs) a pending text that has not come by then is given up
     // The windows of requestors refused for having waited for it: what they ask for next (another
     // form, as readers do after a refusal) is refused at once.
     std::vector<std::uint32_t> waitedOut;
 };
 
-struct GtkSelectionOwner;
-
 // A request waiting for a pending text to come, or for the form it asks for to be made.
 struct GtkWaitingRequest {
-    GtkSelectionOwner* owner = nullptr;
     GtkTextRequest request;
     std::uint32_t property = 0;
-    guint timer = 0;  // refuses it once it waited kClipboardClaimWaitNs
+    std::int64_t until = 0;  // (µs) refused once it waited kClipboardClaimWaitNs
 };
 
 // An answer sent in pieces (INCR): the next goes once the requestor deleted the one before.
 struct GtkTextTransfer {
-    GtkSelectionOwner* owner = nullptr;
     std::uint32_t requestor = 0;
     std::uint32_t property = 0;
     std::uint32_t type = 0;
     std::shared_ptr<const std::string> bytes;
     std::size_t sent = 0;
-    guint timer = 0;  // the requestor took no piece for the answer wait: it is given up
+    std::int64_t until = 0;  // (µs) the requestor took no piece by then: it is given up
 };
 
 // A window that asked for the owner's text. Another program's is watched (its going; its
@@ -142,29 +141,23 @@ enum class GtkAdmission : std::uint8_t {
     refused,  // past its window's budget: refused once its turn comes
 };
 
-// The owner's state. Its connection's events are taken in by a thread of its own (the intake),
-// which reads the socket as fast as the server writes, whatever the main loop is doing: it decides
-// for each event, where it was read, whether anything is to be done with it, drops the rest, and
-// holds the others for the main loop, in order. Everything but the intake's input buffer is guarded
-// by `lock`, which the main loop's code holds whenever it looks at the owner (a call waiting for
-// the server lets it go meanwhile).
+// The owner's state, guarded by `lock` (but for the connection's input buffer, its thread's own).
 struct GtkSelectionOwner {
     GtkSelectionConnection* shared = nullptr;  // the reads' connection: the display, for text forms
     GtkOwnerAtoms atoms;
     X11Wire wire;
     std::mutex lock;
-    std::condition_variable changed;  // the intake took something in
-    std::thread intake;
-    int stopIntake = -1;  // written to end the intake (a pipe's end)
-    int wakeLoop = -1;    // an event counter the intake adds to: the main loop's source watches it
+    std::condition_variable changed;  // the thread took something in
+    std::thread thread;
+    std::thread::id threadId;
+    int wakeThread = -1;  // written to wake the thread: requests to send, work to do, or the end
+    int woken = -1;       // the thread's end of it
     bool stopping = false;
-    GSource* source = nullptr;
-    gpointer socket = nullptr;  // the source's watch of `wakeLoop`
-    std::uint32_t window = 0;   // the window the text is offered from
+    std::uint32_t window = 0;  // the window the text is offered from
     // The offer.
     std::unique_ptr<GtkOfferedText> offered;
-    std::vector<std::unique_ptr<GtkWaitingRequest>> waiting;  // the oldest first
-    std::vector<std::unique_ptr<GtkTextTransfer>> transfers;
+    std::vector<GtkWaitingRequest> waiting;  // the oldest first
+    std::vector<GtkTextTransfer> transfers;  // the oldest first
     // The last pending text given up for its bound, until its text comes or another text is
     // offered: its serial (0: none), the time it was taken at and its page.
     std::uint64_t lapsed = 0;
@@ -177,8 +170,7 @@ struct GtkSelectionOwner {
     std::unordered_map<std::uint32_t, GtkRequestor> requestors;
     std::uint32_t lastWindow = 0;
     GtkRequestor* lastRequestor = nullptr;
-    guint sweeper = 0;            // forgets the requestors nothing is kept of any more
-    bool sweepWanted = false;     // the intake asks the main loop to start the sweeper
+    std::int64_t nextSweep = 0;   // (µs) when the requestors nothing is kept of are next forgotten (0: none)
     std::int64_t nextForget = 0;  // (µs) where as many are kept as can be, the next time they may be
     // The goings of the windows made on the root window (as requestors' windows mostly are) are
     // watched from an offer's take on, and from a request on, while programs ask, until none asked
@@ -188,9 +180,6 @@ struct GtkSelectionOwner {
     // nobody asks.
     bool rootWatched = false;
     std::int64_t lastAsked = 0;  // the monotonic time (µs) of the last take or request
-    // Windows that went, noted by the intake: what the main loop still keeps of them (answers in
-    // pieces, requests waiting for the text) ends before it does anything else.
-    std::vector<std::uint32_t> gone;
 
     // The events taken and not handled yet, the oldest first; of them, requests past their
     // windows' budgets, and the requests of each window.
@@ -216,6 +205,7 @@ struct GtkSelectionOwner {
     std::uint64_t settlingCovers = 0;
     std::uint64_t settled = 0;
     std::uint32_t settledTime = 0;
+    bool settledNow = false;  // a fresh answer came in the taking in going on
     // This process's monotonic clock (ms) less the server's, as far as known.
     std::optional<std::uint32_t> clockDifference;
     // A call's wait for the server: the selection's owner asked (the request, its answer), and the
@@ -224,56 +214,51 @@ struct GtkSelectionOwner {
     std::optional<std::uint32_t> ownerAnswer;
     std::optional<std::uint32_t> stampTime;
 
-    // The source's turns: resting lets the loop's other sources run before the next; `busyTurns`
-    // counts the turns in a row that ended with work left; `turnBytes` the bytes of text sent this
-    // turn.
-    bool resting = false;
-    guint resumeIdle = 0;
-    guint resumeTimer = 0;
+    // `busyTurns` counts the turns in a row that ended with work left; `turnBytes` the bytes of text
+    // sent this turn.
     int busyTurns = 0;
     std::size_t turnBytes = 0;
 };
 
-// The main loop's hold of the owner: the lock, and once it is taken (again), what the windows that
-// went leave is ended.
+// A hold of the owner's lock, by its thread or by the main loop.
 class OwnerHold {
 public:
-    explicit OwnerHold(GtkSelectionOwner& owner);
+    explicit OwnerHold(GtkSelectionOwner& owner)
+        : lock_(owner.lock), serving_(std::this_thread::get_id() == owner.threadId) {}
     OwnerHold(const OwnerHold&) = delete;
     OwnerHold& operator=(const OwnerHold&) = delete;
     std::unique_lock<std::mutex>& lock() { return lock_; }
+    bool serving() const { return serving_; }  // held by the owner's thread
 
 private:
     std::unique_lock<std::mutex> lock_;
+    bool serving_;
 };
-// What the windows that went leave ends (the lock held).
-void endWhatWentLeaves(GtkSelectionOwner& owner);
 
-// The owner of the state's clipboard connection, its own connection opened (with its window) where
-// it is not yet; null where it cannot be.
+// The owner of the state's clipboard connection, its own connection opened (with its window and
+// thread) where it is not yet; null where it cannot be.
 GtkSelectionOwner* openOwner(GtkState& state);
-// Ends the offer (without the end's wait) and closes the owner's connection.
+// Ends the offer (without the end's wait), the thread, and closes the owner's connection.
 void closeOwner(std::unique_ptr<GtkSelectionOwner>& owner);
 
-// selection_owner_connection.cpp: the connection's intake and the main loop's turns. Every
-// function here but the intake's own is called with the lock held.
-// Sends what the requests made so far hold: the lock is let go while the socket takes them.
+// selection_owner_connection.cpp: the thread. Every function here is called with the lock held.
+// The requests made so far go: the thread sends them (the main loop wakes it to).
 void flushOwner(GtkSelectionOwner& owner, OwnerHold& hold);
-// Waits (the lock let go) until the intake took in what makes `done` true; false where the server
-// is gone.
+// Waits until what the thread takes in makes `done` true; false where the server is gone.
 template <typename Done>
 bool awaitServer(GtkSelectionOwner& owner, OwnerHold& hold, Done done);
+bool awaitServerStep(GtkSelectionOwner& owner, OwnerHold& hold);
 std::uint32_t serverNow(const GtkSelectionOwner& owner);
 void noteServerTime(GtkSelectionOwner& owner, std::uint32_t time);
 // Holds requests again, before every event held, to be answered as they ask (or refused, with
-// `refused`) in the source's turn, as every request is.
+// `refused`) in the thread's turn, as every request is.
 void holdRequestsAgain(GtkSelectionOwner& owner, std::span<const GtkTextRequest> requests, bool refused);
 // Drops the events held of the window (it went: nobody is there to answer).
 void dropHeldEventsOf(GtkSelectionOwner& owner, std::uint32_t window);
-// Starts the intake and the main loop's source; false where they cannot be.
-bool startOwnerConnection(GtkSelectionOwner& owner);
-// Ends both (the lock not held).
-void stopOwnerConnection(GtkSelectionOwner& owner);
+// Starts the thread; false where it cannot be.
+bool startOwnerThread(GtkSelectionOwner& owner);
+// Ends it once it sent what the requests made hold (the lock not held).
+void stopOwnerThread(GtkSelectionOwner& owner);
 
 // selection_owner_requestors.cpp: the requestor windows, their budgets and goings.
 GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std::int64_t now);
@@ -291,6 +276,8 @@ void watchProperties(GtkSelectionOwner& owner, std::uint32_t requestor, bool wat
 // A take or a request: the windows made on the root window are watched, from now until programs
 // stopped asking for a while.
 void noteAsked(GtkSelectionOwner& owner, std::int64_t now);
+// The requestors nothing is kept of are forgotten once `nextSweep` came.
+void sweepRequestors(GtkSelectionOwner& owner, std::int64_t now);
 void forgetRequestors(GtkSelectionOwner& owner, std::int64_t now);
 bool keptRequestor(const GtkSelectionOwner& owner, std::uint32_t window);
 
@@ -298,9 +285,12 @@ bool keptRequestor(const GtkSelectionOwner& owner, std::uint32_t window);
 bool ownerWants(const GtkSelectionOwner& owner, const GtkHeldEvent& event);
 void handleOwnerEvent(GtkSelectionOwner& owner, const GtkHeldEvent& event, OwnerHold& hold);
 void refuseRequest(GtkSelectionOwner& owner, const GtkTextRequest& request);
-void forgetWaitedOut(GtkSelectionOwner& owner, std::uint32_t window);
-void dropWaitingOf(GtkSelectionOwner& owner, std::uint32_t window);
-void endTransfersTo(GtkSelectionOwner& owner, std::uint32_t window);
+// Ends what the owner keeps of a window that went: its answers in pieces, its requests waiting.
+void forgetWindow(GtkSelectionOwner& owner, std::uint32_t window);
+// What came due by `now`: answers whose requestors took no piece for the answer wait, requests
+// that waited as long as they may, a pending text past its bound. The next time something comes
+// due (0: nothing will).
+std::int64_t endWhatIsDue(GtkSelectionOwner& owner, std::int64_t now);
 bool transfersGoOn(const GtkSelectionOwner& owner);
 std::size_t transfersTo(const GtkSelectionOwner& owner, std::uint32_t window);
 bool waitingOf(const GtkSelectionOwner& owner, std::uint32_t window);
@@ -325,23 +315,20 @@ struct GtkTextAnswer {
 };
 // The form an answer to `target` needs and that is not made yet; null when there is none.
 GtkTextForm* formToMake(const GtkSelectionOwner& owner, GtkOfferedText& text, std::uint32_t target);
-// Makes the form's next part.
+// Makes the form's next part (compound text: on the main loop, which owns the display's converters).
 void makeFormPart(const GtkSelectionOwner& owner, GtkOfferedText& text, GtkTextForm& form);
-// Whether the answer to `target` can go now: a short text's forms are made at once.
-bool formsReadyFor(const GtkSelectionOwner& owner, GtkOfferedText& text, std::uint32_t target);
+// Whether the answer to `target` can go now: a short text's forms are made at once, where the
+// caller may make them (compound text only on the main loop).
+bool formsReadyFor(const GtkSelectionOwner& owner, GtkOfferedText& text, std::uint32_t target, bool compound);
 // The answer to `target`, whose forms are made.
 GtkTextAnswer answerFor(const GtkSelectionOwner& owner, const GtkOfferedText& text, std::uint32_t target);
 
-// A main-loop timer at default priority.
-guint startOwnerTimer(std::uint64_t waitNs, GSourceFunc fired, gpointer data);
-void stopOwnerTimer(guint& timer);
-
 template <typename Done>
 bool awaitServer(GtkSelectionOwner& owner, OwnerHold& hold, Done done) {
-    flushOwner(owner, hold);
-    owner.changed.wait(hold.lock(), [&] { return done() || owner.wire.broken || owner.stopping; });
-    endWhatWentLeaves(owner);
-    return done();
+    while (!done()) {
+        if (!awaitServerStep(owner, hold)) return false;
+    }
+    return true;
 }
 
 }  // namespace kelvo::standin

@@ -1,7 +1,8 @@
 // The forms of the clipboard owner's text other than UTF-8: Latin-1 (STRING), compound text
 // (COMPOUND_TEXT), and TEXT (the first of those that holds the text). A long text's take a while to
-// make: each is made a part each turn of the loop, while the requests for it wait; a short text's
-// are made at once.
+// make: each is made a part each turn of the main loop, while the requests for it wait; a short
+// text's are made at once (its compound text on the main loop, whose display's converters Xlib
+// makes it with).
 
 #include <algorithm>
 #include <string>
@@ -126,9 +127,10 @@ GtkTextForm* formToMake(const GtkSelectionOwner& owner, GtkOfferedText& text, st
     return nullptr;
 }
 
-bool formsReadyFor(const GtkSelectionOwner& owner, GtkOfferedText& text, std::uint32_t target) {
+bool formsReadyFor(const GtkSelectionOwner& owner, GtkOfferedText& text, std::uint32_t target, bool compound) {
     for (GtkTextForm* form = formToMake(owner, text, target); form != nullptr; form = formToMake(owner, text, target)) {
         if (text.utf8->size() - form->done > partBytes(text, *form)) return false;
+        if (!compound && !isLatin1(text, *form)) return false;
         makeFormPart(owner, text, *form);
     }
     return true;
