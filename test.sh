@@ -62,10 +62,12 @@ report_steps() {
 }
 trap report_steps EXIT
 
+# The files come from scripts/source-files.sh, which fails rather than list none; clang-format
+# never reads the terminal (given no file, it would format its standard input).
 step "formatting"
-mapfile -t sources < <(git ls-files -co --exclude-standard -- \
-  'src/*.[ch]pp' 'tests/*.[ch]pp' 'tools/*.[ch]pp' 'bench/*.[ch]pp' 'fuzz/*.[ch]pp')
-clang-format --dry-run --Werror "${sources[@]}"
+listed=$(scripts/source-files.sh .)
+mapfile -t sources <<<"$listed"
+clang-format --dry-run --Werror "${sources[@]}" </dev/null
 
 # One clang build serves the sanitizer tests and the fuzz targets: its libraries are built once
 # with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage; reports need only

@@ -17,8 +17,8 @@ KELVO_BUILD_PACKAGES=(
 )
 # What the program needs to run on a machine without a display (./run.sh uses a virtual one).
 KELVO_RUN_PACKAGES=(
-  xvfb               # xvfb-run and the X server it starts
-  xauth              # xvfb-run's display authority
+  xvfb               # the virtual X server (Xvfb; xvfb-run for the tests)
+  xauth              # the virtual display's authority file
   libgl1-mesa-dri    # the software GL drivers WebKitGTK needs under Xvfb (only a Recommends of it)
   fonts-dejavu-core  # a font for GTK to lay out window text with
   webp-pixbuf-loader  # WebP images in canvas views (gdk-pixbuf brings no WebP loader)

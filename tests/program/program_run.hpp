@@ -68,9 +68,11 @@ inline std::vector<std::string> firstStartEnvironment(const std::string& home) {
 }
 
 // How the program is started: by itself, with SIGTERM blocked (as if one sent at once came while
-// it was still starting), or by scripts/start-program.sh as ./run.sh starts it (which becomes the
-// program, and prints its line on the standard output).
-enum class ProgramStart { plain, terminate_held, start_script };
+// it was still starting), by scripts/start-program.sh as ./run.sh starts it (which becomes the
+// program, and prints its line on the standard output), or by ./run.sh itself, as a job of its
+// own in a terminal (a process group of its own, SIGINT and SIGTERM taken as by default): given the
+// program to run in the environment (KELVO_RUN_PROGRAM), it builds nothing and becomes the program.
+enum class ProgramStart { plain, terminate_held, start_script, run_script };
 
 class ProgramRun {
 public:
@@ -90,9 +92,21 @@ public:
         envp.push_back(nullptr);
         char* programArgv[] = {const_cast<char*>(KELVO_PROGRAM), nullptr};
         char* scriptArgv[] = {const_cast<char*>(KELVO_START_SCRIPT), const_cast<char*>(KELVO_PROGRAM), nullptr};
-        char** argv = start == ProgramStart::start_script ? scriptArgv : programArgv;
+        char* runArgv[] = {const_cast<char*>(KELVO_RUN_SCRIPT), nullptr};
+        char** argv = start == ProgramStart::start_script ? scriptArgv
+                      : start == ProgramStart::run_script ? runArgv
+                                                          : programArgv;
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
+        if (start == ProgramStart::run_script) {
+            sigset_t defaults;
+            sigemptyset(&defaults);
+            sigaddset(&defaults, SIGINT);
+            sigaddset(&defaults, SIGTERM);
+            posix_spawnattr_setsigdefault(&attributes, &defaults);
+            posix_spawnattr_setpgroup(&attributes, 0);
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+        }
         if (start == ProgramStart::terminate_held) {
             sigset_t held;
             sigemptyset(&held);

@@ -1297,10 +1297,93 @@ struct OtherProgram {
     pid_t pid = -1;
 };
 
-// The program stopped (as a debugger's breakpoint or Ctrl+Z in a terminal stops it) while other
-// programs read its long copy again and again and another asks as fast as it can: every other
-// program's round trips to the display server go on while it stands still, and once it goes on, a
-// reader reads the copy whole.
+// Round trips of another program to the display server, one after another, from a connection of
+// its own (a thread of this process): when the one on its way was asked, when the last one that
+// came back was, and the longest any took.
+class RoundTrips {
+public:
+    using Clock = std::chrono::steady_clock;
+    RoundTrips() : display_(XOpenDisplay(nullptr), XCloseDisplay), thread_([this] { run(); }) {}
+    ~RoundTrips() { end(); }
+    RoundTrips(const RoundTrips&) = delete;
+    RoundTrips& operator=(const RoundTrips&) = delete;
+
+    [[nodiscard]] bool connected() const { return display_ != nullptr; }
+    // Whether one has been on its way for `age` or longer.
+    [[nodiscard]] bool waitedFor(Clock::duration age) const {
+        const Clock::rep asked = asked_;
+        return asked != 0 && Clock::now().time_since_epoch().count() - asked >= age.count();
+    }
+    // Whether one asked at `moment` or later came back.
+    [[nodiscard]] bool answeredSince(Clock::time_point moment) const {
+        return answered_ >= moment.time_since_epoch().count();
+    }
+    // Ends them, once the one on its way came back; the longest any took.
+    long end() {
+        going_ = false;
+        if (thread_.joinable()) thread_.join();
+        return longestMs_;
+    }
+
+private:
+    void run() {
+        while (display_ && going_) {
+            const Clock::time_point asked = Clock::now();
+            asked_ = asked.time_since_epoch().count();
+            XSync(display_.get(), False);
+            asked_ = 0;
+            answered_ = asked.time_since_epoch().count();
+            const long took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+            longestMs_ = std::max(longestMs_.load(), took);
+            std::this_thread::sleep_for(2ms);
+        }
+    }
+
+    std::unique_ptr<Display, int (*)(Display*)> display_;
+    std::atomic<bool> going_{true};
+    std::atomic<Clock::rep> asked_{0};
+    std::atomic<Clock::rep> answered_{0};
+    std::atomic<long> longestMs_{0};
+    std::thread thread_;
+};
+
+// The program `pid` stopped again and again, mostly while it answers: once a round trip of another
+// program has waited a millisecond (the display server busy, or held for the program), or else
+// after a tenth of a second. Each stop lasts until a round trip asked after it came back (the
+// server serves other programs), for `kStopped` at most: one that waited that long was held for
+// the stopped program. So for 4 s, or until a stop lasted `kStopped`; then once for `kStopped`
+// all the same where none did. How many stops there were.
+constexpr auto kStopped = 3s;
+int stopAgainAndAgain(pid_t pid, const RoundTrips& trips) {
+    using Clock = RoundTrips::Clock;
+    const auto stopOnce = [&](bool whole) {
+        for (const Clock::time_point calm = Clock::now() + 100ms; !trips.waitedFor(1ms) && Clock::now() < calm;)
+            std::this_thread::sleep_for(500us);
+        ::kill(pid, SIGSTOP);
+        const Clock::time_point stopped = Clock::now();
+        while ((whole || !trips.answeredSince(stopped)) && Clock::now() < stopped + kStopped)
+            std::this_thread::sleep_for(1ms);
+        ::kill(pid, SIGCONT);
+        return !trips.answeredSince(stopped);
+    };
+    int stops = 0;
+    bool held = false;
+    for (const Clock::time_point end = Clock::now() + 4s; Clock::now() < end && !held; ++stops) {
+        held = stopOnce(false);
+        std::this_thread::sleep_for(20ms);
+    }
+    if (!held) {
+        stopOnce(true);
+        ++stops;
+    }
+    return stops;
+}
+
+// The program stopped (as a debugger's breakpoint or Ctrl+Z in a terminal stops it) again and
+// again, mostly while it answers, while other programs read its long copy again and again and
+// another asks as fast as it can: every other program's round trips to the display server go on
+// while it stands still (a server grab held by a stopped program would hold them until it goes on),
+// and once it goes on, a reader reads the copy whole.
 TEST(GtkSerialVostraStudio, TheProgramStoppedHoldsNoOtherProgramBack) {
     StartedProgram program("vostra-studio-stopped");
     ASSERT_TRUE(program.run->started());
@@ -1320,7 +1403,7 @@ TEST(GtkSerialVostraStudio, TheProgramStoppedHoldsNoOtherProgramBack) {
     }
     ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == text; }));
     std::vector<std::unique_ptr<OtherProgram>> others;
-    for (int reader = 0; reader < 2; ++reader) {
+    for (int reader = 0; reader < 4; ++reader) {
         others.push_back(std::make_unique<OtherProgram>([](Display* display) {
             for (const Window window = readerWindow(display);;) askClipboard(display, window, "UTF8_STRING");
         }));
@@ -1336,33 +1419,15 @@ TEST(GtkSerialVostraStudio, TheProgramStoppedHoldsNoOtherProgramBack) {
             XSync(display, True);
         }
     }));
-    // Round trips to the display server, timed, from another program meanwhile.
-    std::atomic<bool> timing{true};
-    std::atomic<long> longestMs{0};
-    std::thread prober([&] {
-        std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-        while (display && timing) {
-            const auto asked = std::chrono::steady_clock::now();
-            XSync(display.get(), False);
-            const long took =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count();
-            longestMs = std::max(longestMs.load(), took);
-            std::this_thread::sleep_for(5ms);
-        }
-    });
-    constexpr auto kStopped = 3s;
-    for (int stop = 0; stop < 3; ++stop) {
-        std::this_thread::sleep_for(500ms + stop * 300ms);
-        ::kill(program.run->pid(), SIGSTOP);
-        std::this_thread::sleep_for(kStopped);
-        ::kill(program.run->pid(), SIGCONT);
-    }
-    timing = false;
-    prober.join();
+    RoundTrips trips;
+    ASSERT_TRUE(trips.connected());
+    const int stops = stopAgainAndAgain(program.run->pid(), trips);
+    const long longestMs = trips.end();
     others.clear();
     // Far longer than a round trip on a busy machine, far shorter than the program stood still.
-    EXPECT_LT(longestMs.load(), 2000) << "another program waited for the stopped program";
-    std::printf("the longest round trip of another program took %ld ms\n", longestMs.load());
+    EXPECT_LT(longestMs, 2000) << "another program waited for the stopped program";
+    std::printf("the program was stopped %d times; the longest round trip of another program took %ld ms\n", stops,
+                longestMs);
     // What the flood made the server queue for the program is read first: half a second here, a
     // minute where every allocation records its caller's stack (the sanitizers' build), as each
     // event read is one.
