@@ -1008,7 +1008,7 @@ std::size_t memoryBytes() {
 
 // Another program that asks this process for the clipboard's TARGETS as fast as it can, from one
 // window, reading nothing meanwhile, until `stop` can be read (for `length` at most); then it takes
-// what came back and writes to `answers` how many of the requests were answered with the targets.
+// what came back and writes to `answers` how many of the requests were answered or refused.
 // A fork of this process.
 // Instrumented, this process takes each event many times as long as the display server takes to
 // make it (each allocation of the event reads where it was made from the unwind tables, some 12 µs
@@ -1038,8 +1038,9 @@ pid_t flooder(std::chrono::milliseconds length, int answers, int stop) {
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        // (Once the clipboard has no owner, the server refuses each request itself.)
-        if (event.type == SelectionNotify && event.xselection.property != None) ++answered;
+        // (Once the clipboard has no owner, the server refuses each request itself; an owner's
+        // notices come as events it sent.)
+        if (event.type == SelectionNotify && event.xselection.send_event) ++answered;
     }
     const bool told = ::write(answers, &answered, sizeof answered) == sizeof answered;
     ::_exit(told ? 0 : 1);
@@ -1047,7 +1048,9 @@ pid_t flooder(std::chrono::milliseconds length, int answers, int stop) {
 
 // A program that asks for the clipboard as fast as it can holds neither this process's memory,
 // nor the answer to another program that reads the clipboard meanwhile (of a text that is there,
-// or one that comes later), nor the process's end; and it is answered within its budget.
+// or one that comes later), nor the process's end; and it is told no more than its budget, however
+// long it asks (what it asked within its budget is refused at the end: a window that asks past its
+// budget has its requests' turn only once it has stopped asking for a moment).
 TEST(GtkSerialClipboardOwner, AFloodOfRequestsHoldsNeitherMemoryNorOtherReadersNorTheEnd) {
     ASSERT_TRUE(gtk().loop.open(gtk().self, {"kelvo-tests", "Kelvo tests"}));
     const standin::ClipboardService& clipboard = gtk().clipboard;
@@ -1112,7 +1115,8 @@ TEST(GtkSerialClipboardOwner, AFloodOfRequestsHoldsNeitherMemoryNorOtherReadersN
     ::close(stop[1]);
     const double flooded = std::chrono::duration<double>(Clock::now() - start).count();
 
-    // Within its budget: 256 at once, then 256 a second; as many refused, the rest dropped.
+    // Within its budget: 256 at once, then 256 a second; as many refused, the rest dropped; those it
+    // had its turn for were refused at the end.
     long flooderAnswered = -1;
     EXPECT_TRUE(pumpUntil([&] { return ::waitpid(flood, nullptr, WNOHANG) == flood; }, 30s));
     EXPECT_EQ(::read(answers[0], &flooderAnswered, sizeof flooderAnswered),
@@ -1120,10 +1124,10 @@ TEST(GtkSerialClipboardOwner, AFloodOfRequestsHoldsNeitherMemoryNorOtherReadersN
     ::close(answers[0]);
     EXPECT_GE(flooderAnswered, 256);
     EXPECT_LT(flooderAnswered, 256 + static_cast<long>(256 * (flooded + 1)))
-        << "the flooding program was answered beyond its budget";
+        << "the flooding program was told beyond its budget";
     std::printf(
         "flood: memory grew %.1f MB, a reader answered after %.2f s, a waiting one after %.2f s, the end "
-        "took %.2f s, the flooding program was answered %ld times\n",
+        "took %.2f s, the flooding program was told %ld times\n",
         grew, answered, waited, finishing, flooderAnswered);
     ::alarm(0);
 }

@@ -399,7 +399,7 @@ GtkSelectionOwner* openOwner(GtkState& state) {
                     static_cast<std::uint32_t>(shared.incr),      static_cast<std::uint32_t>(shared.utf8),
                     static_cast<std::uint32_t>(shared.plainUtf8), static_cast<std::uint32_t>(shared.compoundText),
                     static_cast<std::uint32_t>(shared.text),      static_cast<std::uint32_t>(shared.timestamp),
-                    static_cast<std::uint32_t>(shared.stamp),     static_cast<std::uint32_t>(shared.settleMark)};
+                    static_cast<std::uint32_t>(shared.stamp)};
     owner->window = newWireId(owner->wire);
     createInputWindow(owner->wire, owner->window, x11::kPropertyChangeMask);
     if (!startOwnerThread(*owner)) {

@@ -12,16 +12,16 @@
 //
 // An answer to another program goes to the window its request names, by number; the server gives
 // the number of a window that went to a window another program makes after it. So each requestor
-// window is watched from the moment its first request is taken, and a request (or a requestor's
-// taking of a piece of an answer) is handled only once a question to the server asked after it was
-// taken came back: by then the window's going, or an error that tells it had gone before it was
-// watched, was read, in order among the requests, and those of a window that went are dropped. What
-// the answer tells holds for a short while from the moment the server took the question, as its
-// clock tells, and the thread answers the moment it came; an answer that came later settles
-// nothing, and the question is asked again. The display server is never held from other programs
-// (no grab): what remains is the instant between a request and the start of its window's watch
-// (for a window not made on the root), and that between the server's answer and the arrival of what
-// the owner sends after it, in which a window can go and its number be handed on.
+// window is watched from the moment its first request is taken, and its requests (and its taking of
+// the pieces of an answer) are handled only once a question to the server asked after its watch
+// began came back: by then the watch is in place, and an error that tells the window had gone before
+// it was read, in order among the requests. From then on its going comes in order with whatever else
+// the server sends, and the thread answers only when it found the socket empty a moment before: it
+// knows every going the server had told of by then, and drops the requests and the answers in
+// pieces of the windows that went. The display server is never held from other programs (no grab):
+// what remains is the instant between a request and the start of its window's watch (for a window
+// not made on the root), and that between the server's last word the thread read and the arrival of
+// what the owner sends after it, in which a window can go and its number be handed on.
 //
 // A program that writes to a window the owner watches without waiting for it (broken, or hostile)
 // makes work faster than it is done; after kMostBusyTurns turns in a row that left as much work as
@@ -56,15 +56,18 @@ constexpr int kMostBusyTurns = 64;
 // that, they are dropped).
 constexpr std::size_t kMostHeld = 16384;
 constexpr std::size_t kMostRefusalsHeld = kMostHeld / 4;
-// The longest a question's answer tells of the windows' goings, from the moment the server took it
-// (its time, in milliseconds), also for the events it covers that are handled later: a program that
-// asked can end, and another take its window's number, in about as long.
-constexpr std::int32_t kFreshMs = 2;
-// How long a request of a window that asked past its budget waits before its turn, from the moment
-// it was taken: a program that asks far more than a reader does and ends at once has gone by then,
-// its going read before the answer (sent to its window's number, which the server may have handed
-// on already, it would reach the next program).
-constexpr std::int64_t kPastBudgetWaitUs = 50'000;
+// How recently the thread must have found the socket empty for what it knows of the windows'
+// goings to hold for an answer: a program that asked can end, and another take its window's number,
+// in not much longer.
+constexpr std::int64_t kCaughtUpUs = 2'000;
+// How long a window that asked past its budget must have asked nothing before its requests have their
+// turn: a program that asks far more than a reader does may end at any moment while it asks, and
+// one that ended has gone by then, its going read before the answer (sent to its window's number,
+// which the server may have handed on already, it would reach the next program).
+constexpr std::int64_t kQuietUs = 50'000;
+// Requests held of one window at once: what a window that asks past its budget takes of the
+// requests held is its own share.
+constexpr int kMostHeldOfRequestor = 512;
 // How long a call waits for the server at a time before it looks again.
 constexpr int kWaitMs = 100;
 
@@ -105,22 +108,9 @@ void cutOff(GtkSelectionOwner& owner) {
 bool hold(GtkSelectionOwner& owner, const GtkHeldEvent& event) {
     if (heldCount(owner) >= kMostHeld) return false;
     owner.held.push_back(event);
-    owner.held.back().taken = ++owner.taken;
     countHeld(owner, owner.held.back(), 1);
     if (event.refused) ++owner.refusalsHeld;
     return true;
-}
-
-// The answer to the question on its way came: every event read before it is in. An answer that
-// came late (kFreshMs) settles nothing.
-void settleCame(GtkSelectionOwner& owner) {
-    const std::uint32_t now = serverNow(owner);
-    if (owner.settlingTime && static_cast<std::int32_t>(now - *owner.settlingTime) <= kFreshMs) {
-        owner.settled = owner.settlingCovers;
-        owner.settledTime = *owner.settlingTime;
-        owner.settledNow = true;
-    }
-    ownerNoteSettled(owner, std::exchange(owner.settling, 0));
 }
 
 void takeRequest(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64_t now) {
@@ -130,6 +120,8 @@ void takeRequest(GtkSelectionOwner& owner, const std::uint8_t* record, std::int6
     if (admission == GtkAdmission::dropped) return;
     const bool refused = admission == GtkAdmission::refused;
     if (refused && owner.refusalsHeld >= kMostRefusalsHeld) return;
+    const auto heldOfRequestor = owner.heldRequests.find(requestor);
+    if (heldOfRequestor != owner.heldRequests.end() && heldOfRequestor->second >= kMostHeldOfRequestor) return;
     GtkHeldEvent event;
     event.code = x11::kSelectionRequest;
     event.refused = refused;
@@ -147,9 +139,7 @@ void takeChange(GtkSelectionOwner& owner, const std::uint8_t* record, std::uint3
     event.request.time = field32(record, 12);
     if (event.request.requestor == owner.window) {
         noteServerTime(owner, event.request.time);
-        if (event.request.property == owner.atoms.settleMark) {
-            if (sequence == owner.settlingMark) owner.settlingTime = event.request.time;
-        } else if (event.request.property == owner.atoms.stamp) {
+        if (event.request.property == owner.atoms.stamp) {
             owner.stampTime = event.request.time;
             // A mark is handled in its turn, after every event taken before it.
             if (owner.marking && sequence == owner.markSent) hold(owner, event);
@@ -186,7 +176,9 @@ void takeRecord(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64
             return;
         case x11::kReply: {
             const std::uint32_t sequence = recordSequence(owner.wire, record);
-            if (owner.settling != 0 && sequence == owner.settling) settleCame(owner);
+            // The windows watched before the question are watched by now: their goings come in order.
+            if (owner.settling != 0 && sequence == owner.settling)
+                ownerNoteSettled(owner, std::exchange(owner.settling, 0));
             if (owner.ownerAsked != 0 && sequence == owner.ownerAsked) {
                 owner.ownerAnswer = field32(record, 8);
                 owner.ownerAsked = 0;
@@ -203,20 +195,23 @@ void takeRecord(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64
     }
 }
 
-// Takes in what the socket holds (the lock let go while it is read), until it holds no more, a
-// fresh answer to the question came, or `until` (monotonic µs) passed; whether more may wait.
+// Takes in what the socket holds (the lock let go while it is read), until it holds no more or
+// `until` (monotonic µs) passed; whether more may wait.
 bool takeIn(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t until) {
-    owner.settledNow = false;
     for (;;) {
         hold.lock().unlock();
         const WireRead read = readWire(owner.wire);
         const std::int64_t now = g_get_monotonic_time();
         hold.lock().lock();
-        while (const std::uint8_t* record = nextRecord(owner.wire)) takeRecord(owner, record, now);
+        while (const std::uint8_t* record = nextRecord(owner.wire)) {
+            takeRecord(owner, record, now);
+            ++owner.recordsTaken;
+        }
         if (read == WireRead::closed) owner.wire.broken = true;
+        owner.drainedAt = read == WireRead::none ? now : 0;
         owner.changed.notify_all();
         if (read != WireRead::some) return false;
-        if (owner.settledNow || now >= until) return true;
+        if (now >= until) return true;
     }
 }
 
@@ -253,55 +248,61 @@ bool writesToOther(const GtkSelectionOwner& owner, const GtkHeldEvent& event) {
     return toWindow && othersWindow(owner, event.request.requestor);
 }
 
-// Whether the front event is a request to put off: its window asked past its budget, and it was
-// taken less than kPastBudgetWaitUs ago (while the owner offers a text: otherwise every request is
-// refused at once).
+// When the window that asked past its budget may have its requests' turn (0: at once): once it has
+// asked nothing for kQuietUs (while the owner offers a text: otherwise every request is refused at
+// once).
+std::int64_t quietAt(const GtkSelectionOwner& owner, std::uint32_t window) {
+    const auto kept = owner.requestors.find(window);
+    if (owner.offered == nullptr || kept == owner.requestors.end() || !kept->second.exceeded) return 0;
+    return kept->second.lastRequest + kQuietUs;
+}
+
+// Whether the front event is a request to put off: one of a window that asked past its budget and
+// has not been quiet long enough since.
 bool toDefer(const GtkSelectionOwner& owner, const GtkHeldEvent& front, std::int64_t now) {
-    return owner.offered != nullptr && front.code == x11::kSelectionRequest && front.at != 0 &&
-           now - front.at < kPastBudgetWaitUs && writesToOther(owner, front) &&
-           askedPastBudget(owner, front.request.requestor);
+    return front.code == x11::kSelectionRequest && front.at != 0 && writesToOther(owner, front) &&
+           now < quietAt(owner, front.request.requestor);
 }
 
-bool due(const GtkSelectionOwner& owner, const GtkHeldEvent& deferred, std::int64_t now) {
-    return owner.offered == nullptr || now - deferred.at >= kPastBudgetWaitUs;
-}
-
-// The requests put off that waited enough go after every event held: the requests of other windows
-// taken meanwhile are not held back behind a flood's.
+// The requests put off whose windows have been quiet long enough go after every event held, in the
+// order they came: the requests of other windows taken meanwhile are not held back behind a flood's.
 void takeDeferred(GtkSelectionOwner& owner, std::int64_t now) {
-    const auto waiting = std::find_if(owner.deferred.begin(), owner.deferred.end(),
-                                      [&](const GtkHeldEvent& deferred) { return !due(owner, deferred, now); });
+    const auto waiting = std::stable_partition(
+        owner.deferred.begin(), owner.deferred.end(),
+        [&](const GtkHeldEvent& deferred) { return now >= quietAt(owner, deferred.request.requestor); });
     owner.held.insert(owner.held.end(), owner.deferred.begin(), waiting);
     owner.deferred.erase(owner.deferred.begin(), waiting);
 }
 
-// Whether the held event can be handled as far as its window's going goes: a question asked after
-// it was taken came back soon enough, and a short while ago.
-bool settled(const GtkSelectionOwner& owner, const GtkHeldEvent& held) {
-    if (!writesToOther(owner, held)) return true;
-    return held.taken <= owner.settled && static_cast<std::int32_t>(serverNow(owner) - owner.settledTime) <= kFreshMs;
+// Whether the window's watch is in place: a question asked after it began came back.
+bool watched(const GtkSelectionOwner& owner, std::uint32_t window) {
+    const auto kept = owner.requestors.find(window);
+    return kept != owner.requestors.end() && kept->second.settled;
 }
 
-// Whether the question on its way answers for the held event.
-bool settling(const GtkSelectionOwner& owner, const GtkHeldEvent& held) {
-    return owner.settling != 0 && held.taken <= owner.settlingCovers;
+// Whether the question on its way was asked after the window's watch began.
+bool watchAsked(const GtkSelectionOwner& owner, std::uint32_t window) {
+    const auto kept = owner.requestors.find(window);
+    return owner.settling != 0 && kept != owner.requestors.end() &&
+           static_cast<std::int32_t>(kept->second.watchedFrom - owner.settling) < 0;
+}
+
+// Whether what the thread knows of the windows' goings is recent: it found the socket empty a moment
+// ago.
+bool caughtUp(const GtkSelectionOwner& owner, std::int64_t now) {
+    return owner.drainedAt != 0 && now - owner.drainedAt <= kCaughtUpUs;
 }
 
 void askSettle(GtkSelectionOwner& owner) {
-    // The server tells the time it took the question at: a change of a property of the owner's
-    // window just before it.
-    owner.settlingTime.reset();
-    owner.settlingMark =
-        changeProperty(owner.wire, x11::kAppend, owner.window, owner.atoms.settleMark, x11::kAtomString, 8, {});
     owner.settling = getInputFocus(owner.wire);
     // (0 stands for none: the numbers wrap around.)
     if (owner.settling == 0) owner.settling = getInputFocus(owner.wire);
-    owner.settlingCovers = owner.taken;
 }
 
 enum class Turn : std::uint8_t {
     idle,      // nothing held can be handled
     settling,  // the front waits for the answer to a question
+    behind,    // the front waits for the thread to take in what the socket holds
     more,      // the turn's bound came with more to handle
 };
 
@@ -319,10 +320,13 @@ Turn handleHeld(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t now) {
         } else if (toDefer(owner, front, now)) {
             owner.deferred.push_back(front);
             owner.held.pop_front();
-        } else if (!settled(owner, front)) {
-            // Its window may have gone since (or before it was watched).
-            if (!settling(owner, front)) askSettle(owner);
+        } else if (writesToOther(owner, front) && !watched(owner, front.request.requestor)) {
+            // Its window may have gone before its watch began.
+            if (!watchAsked(owner, front.request.requestor)) askSettle(owner);
             return Turn::settling;
+        } else if (writesToOther(owner, front) && !caughtUp(owner, g_get_monotonic_time())) {
+            // Its window may have gone since.
+            return Turn::behind;
         } else {
             const GtkHeldEvent event = front;
             popHeld(owner);
@@ -343,7 +347,7 @@ std::int64_t nextDue(const GtkSelectionOwner& owner, std::int64_t timers) {
     const auto sooner = [&](std::int64_t at) {
         if (at != 0 && (next == 0 || at < next)) next = at;
     };
-    if (!owner.deferred.empty()) sooner(owner.deferred.front().at + kPastBudgetWaitUs);
+    for (const GtkHeldEvent& deferred : owner.deferred) sooner(quietAt(owner, deferred.request.requestor));
     sooner(owner.nextSweep);
     return next;
 }
@@ -372,7 +376,7 @@ void serve(GtkSelectionOwner& owner) {
         sendMade(owner, hold);
         owner.changed.notify_all();
         if (owner.stopping || owner.wire.broken) break;
-        if (more || turn == Turn::more) continue;
+        if (more || turn == Turn::more || turn == Turn::behind) continue;
         // Nothing to do until the server sends something, a call wakes the thread, or what is held
         // comes due.
         const std::int64_t until = nextDue(owner, timers);
@@ -394,6 +398,10 @@ void wakeThread(const GtkSelectionOwner& owner) {
 }
 
 }  // namespace
+
+void takeOwnerRecord(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64_t now) {
+    takeRecord(owner, record, now);
+}
 
 void flushOwner(GtkSelectionOwner& owner, OwnerHold& hold) {
     if (owner.wire.out.empty()) return;
@@ -442,7 +450,6 @@ void holdRequestsAgain(GtkSelectionOwner& owner, std::span<const GtkTextRequest>
         event.code = x11::kSelectionRequest;
         event.refused = refused;
         event.request = *request;
-        event.taken = ++owner.taken;
         owner.held.push_front(event);
         countHeld(owner, event, 1);
         if (refused) ++owner.refusalsHeld;

@@ -102,6 +102,7 @@ GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std
         owner.lastWindow = requestor;
         owner.lastRequestor = budget;
     }
+    budget->lastRequest = now;
     // Each share is whole again once the requests it took are spaced out to now.
     const auto take = [&](std::int64_t& whole) {
         whole = std::max(whole, now);

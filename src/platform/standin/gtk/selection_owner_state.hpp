@@ -38,8 +38,7 @@ struct GtkOwnerAtoms {
     std::uint32_t compoundText = 0;
     std::uint32_t text = 0;
     std::uint32_t timestamp = 0;
-    std::uint32_t stamp = 0;       // changed on the owner's window to learn the display server's time
-    std::uint32_t settleMark = 0;  // changed there to learn the time the server took a question at
+    std::uint32_t stamp = 0;  // changed on the owner's window to learn the display server's time
 };
 
 // A program's request for the owner's text.
@@ -59,9 +58,6 @@ struct GtkHeldEvent {
     // A request's; a change's window and atom in `requestor` and `property`; a clear's selection in
     // `selection`.
     GtkTextRequest request;
-    // Its number among the events taken (or requests held again), which tells the questions to the
-    // server asked after it.
-    std::uint64_t taken = 0;
     std::int64_t at = 0;  // the monotonic time (µs) it was taken at (0: a request held again)
 };
 
@@ -127,11 +123,12 @@ struct GtkRequestor {
     std::uint32_t mask = 0;  // the events watched
     // The window's budget of requests: the monotonic times (µs) by which its shares of answers and
     // of refusals are whole again. A window that asked past it (broken, or flooding) is not waited
-    // for at the end to take the pieces of an answer, and its requests wait a moment before their
-    // turn.
+    // for at the end to take the pieces of an answer, and its requests wait until it has asked
+    // nothing for a moment.
     std::int64_t whole = 0;
     std::int64_t refusals = 0;
     bool exceeded = false;
+    std::int64_t lastRequest = 0;  // the monotonic time (µs) of its last request
 };
 
 // What becomes of a request, decided when it is taken from the connection.
@@ -191,21 +188,15 @@ struct GtkSelectionOwner {
     // without holding back the events taken after them. Counted with `held`.
     std::deque<GtkHeldEvent> deferred;
 
-    // A question to the server on its way (0: none), whose answer comes after every event the
-    // server sent before it took the question: the goings of the windows of the events taken
-    // before it was asked (`settlingCovers` of them) were read by then, were they gone, and what
-    // those events ask of their windows can be done, for a short while after the server's time it
-    // took the question at (`settlingTime`, told by a change of a property, `settlingMark`, just
-    // before). An answer that comes later than that settles nothing: the question is asked again.
-    // `settled` events were, as of `settledTime`.
+    // A question to the server on its way (0: none): once it comes back, the server did whatever
+    // was asked before it (the watches of the requestor windows among them) and sent whatever it
+    // sent before its answer (the errors of the watches of windows that had gone among them), and
+    // the thread read it.
     std::uint32_t settling = 0;
-    std::uint32_t settlingMark = 0;
-    std::optional<std::uint32_t> settlingTime;
-    std::uint64_t taken = 0;
-    std::uint64_t settlingCovers = 0;
-    std::uint64_t settled = 0;
-    std::uint32_t settledTime = 0;
-    bool settledNow = false;  // a fresh answer came in the taking in going on
+    // The monotonic time (µs) the thread last found the socket empty, all it had read taken in (0:
+    // not since it began reading again): what the owner knows of the windows' goings is as recent as
+    // the server's last word then.
+    std::int64_t drainedAt = 0;
     // This process's monotonic clock (ms) less the server's, as far as known.
     std::optional<std::uint32_t> clockDifference;
     // A call's wait for the server: the selection's owner asked (the request, its answer), and the
@@ -218,6 +209,7 @@ struct GtkSelectionOwner {
     // sent this turn.
     int busyTurns = 0;
     std::size_t turnBytes = 0;
+    std::uint64_t recordsTaken = 0;  // the events, errors and replies the thread took in
 };
 
 // A hold of the owner's lock, by its thread or by the main loop.
@@ -242,6 +234,9 @@ GtkSelectionOwner* openOwner(GtkState& state);
 void closeOwner(std::unique_ptr<GtkSelectionOwner>& owner);
 
 // selection_owner_connection.cpp: the thread. Every function here is called with the lock held.
+// Takes one record (32 bytes: an event, an error or a reply) the connection read at the monotonic
+// time `now` (µs): held for its turn, noted, or dropped.
+void takeOwnerRecord(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64_t now);
 // The requests made so far go: the thread sends them (the main loop wakes it to).
 void flushOwner(GtkSelectionOwner& owner, OwnerHold& hold);
 // Waits until what the thread takes in makes `done` true; false where the server is gone.

@@ -77,8 +77,7 @@ struct GtkSelectionConnection {
     Atom rtf = None;
     Atom applicationRtf = None;
     Atom timestamp = None;
-    Atom stamp = None;       // the owner's: see GtkOwnerAtoms
-    Atom settleMark = None;  // the owner's
+    Atom stamp = None;  // the owner's: see GtkOwnerAtoms
     // The reads.
     std::map<std::uint64_t, std::unique_ptr<GtkSelectionRead>> reads;
     std::uint64_t nextRead = 1;

@@ -3,7 +3,6 @@
 #include "platform/standin/gtk/x11_wire.hpp"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -181,22 +180,6 @@ std::uint32_t getInputFocus(X11Wire& wire) {
 std::size_t longestPropertyBytes(const X11Wire& wire) {
     // A ChangeProperty's own bytes before its value: 24, and 4 more for a big request's length.
     return wire.requestBytes - 28;
-}
-
-bool sendWireBytes(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        const ssize_t wrote = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (wrote > 0) {
-            sent += static_cast<std::size_t>(wrote);
-        } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd writable{fd, POLLOUT, 0};
-            ::poll(&writable, 1, -1);
-        } else if (wrote < 0 && errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
 }
 
 WireRead readWire(X11Wire& wire) {

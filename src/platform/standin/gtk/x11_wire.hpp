@@ -92,10 +92,6 @@ std::uint32_t getInputFocus(X11Wire& wire);
 // The longest value a ChangeProperty of 8-bit items takes.
 std::size_t longestPropertyBytes(const X11Wire& wire);
 
-// Sends the bytes, waiting while the socket takes no more (the server reads what others sent
-// meanwhile, and never waits for this process to read); false where the server is gone.
-bool sendWireBytes(int fd, std::span<const std::uint8_t> bytes);
-
 enum class WireRead : std::uint8_t { some, none, closed };
 // One read of the socket into the input buffer's room (kept for records not taken yet); `closed`
 // where the server is gone. The input buffer is the reader's alone.
