@@ -985,6 +985,97 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
     if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);
 }
 
+// Opens `document` through the Open dialog, typing its path, and waits until it shows: its whole
+// text copied (Ctrl+A Ctrl+C, which wait for it while it opens) reaches other programs.
+::testing::AssertionResult openThroughTheDialog(pid_t pid, const std::string& document, const std::string& text) {
+    if (!typeKeys("key ctrl+o") || !testing::waitUntil(kShowing, [&] { return shownWindowCount(pid) >= 2; }))
+        return ::testing::AssertionFailure() << "Ctrl+O opened no Open dialog";
+    if (!typeKeys("key --delay 0 ctrl+l") || !typeKeys("type '" + document + "'"))
+        return ::testing::AssertionFailure() << "xdotool failed";
+    // A completion offered in the field takes the first Return.
+    if (!testing::waitUntil(kShowing, [&] {
+            return shownWindowCount(pid) == 1 ||
+                   (typeKeys("key Return") && testing::waitUntil(5s, [&] { return shownWindowCount(pid) == 1; }));
+        }))
+        return ::testing::AssertionFailure() << "the Open dialog did not close";
+    if (!typeKeys("key ctrl+a ctrl+c") || !testing::waitUntil(2 * kShowing, [&] { return clipboardText() == text; }))
+        return ::testing::AssertionFailure() << "the opened document's copy never landed";
+    return ::testing::AssertionSuccess();
+}
+
+// The page reloaded right after a long copy's keys (Ctrl+R typed 20 ms or 1.5 s after Ctrl+C, a
+// row of copy_reloads.txt each), another program holding the clipboard before: the copy's claim of
+// the clipboard, made before the reload or after it, never outlives the page whose text it waits
+// for. Once the reloaded page takes keys, a program that reads the clipboard is answered at once:
+// with nothing (the claim ended with the page, and left the clipboard to nobody), the other
+// program's text (the copy never took it) or the copy (it landed first); never after waiting 10 s
+// for a text that does not come.
+TEST(GtkSerialVostraStudio, ACopyWhosePageIsReloadedRightAfterItLeavesNoReaderWaiting) {
+    StartedProgram program("vostra-studio-copy-reload");
+    ASSERT_TRUE(program.run->started());
+    const pid_t pid = program.run->pid();
+    std::ifstream table(std::string(KELVO_TEST_DATA_DIR) + "/program/copy_reloads.txt");
+    ASSERT_TRUE(table.is_open());
+    const std::string old = program.folder + "/old.txt";
+    int rows = 0;
+    for (std::string row; std::getline(table, row);) {
+        if (row.empty() || row.starts_with('#')) continue;
+        SCOPED_TRACE(row);
+        ++rows;
+        // The reloaded page shows an empty document: it takes keys again once it is there.
+        ASSERT_TRUE(program.takesKeys()) << testing::readFile(program.folder + "/stderr.txt");
+        const auto mebibytes = static_cast<std::size_t>(std::stoi(row));
+        const int afterMs = std::stoi(row.substr(row.find("ctrl+r ") + 7));
+        std::string text;
+        for (int i = 0; text.size() < mebibytes << 20; ++i) text += "line " + std::to_string(i) + " of a long copy\n";
+        const std::string document = program.folder + "/long-" + std::to_string(rows) + ".vrs";
+        std::ofstream(document, std::ios::binary) << text;
+        ASSERT_TRUE(openThroughTheDialog(pid, document, text));
+        OtherProgramsCopy held(old);
+        ASSERT_TRUE(testing::waitUntil(kShowing, [] { return clipboardText() == "OLD"; }));
+        const Window heldBy = clipboardOwner();
+
+        ASSERT_TRUE(typeKeys("key ctrl+a ctrl+c"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        ASSERT_TRUE(typeKeys("key ctrl+r"));
+        const auto typed = std::chrono::steady_clock::now();
+        // The page reloaded is an untitled one, where Ctrl+S opens the Save dialog (the document
+        // before saves in place); one typed as the page goes may be lost, and is typed again.
+        ASSERT_TRUE(testing::waitUntil(2 * kShowing, [&] {
+            return typeKeys("key ctrl+s") && testing::waitUntil(5s, [&] { return shownWindowCount(pid) >= 2; });
+        })) << "the page did not reload";
+        const auto reloaded = std::chrono::steady_clock::now() - typed;
+        ASSERT_TRUE(typeKeys("key Escape"));
+        ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return shownWindowCount(pid) == 1 && hasKeyboard(pid); }));
+        // The copy's page is gone: a program that reads the clipboard now is answered at once.
+        const std::string read = program.folder + "/read.txt";
+        const Window owner = clipboardOwner();
+        const auto asked = std::chrono::steady_clock::now();
+        ClipboardReader reader(read);
+        ASSERT_TRUE(reader.endsWithin(30s));
+        const auto answered = std::chrono::steady_clock::now() - asked;
+        const std::string got = testing::readFile(read);
+        if (got.empty()) {
+            EXPECT_LT(answered, 9s) << "a program that read the clipboard waited for the text of a page that went";
+            EXPECT_EQ(clipboardOwner(), Window{0}) << "the reloaded page's copy kept the clipboard";
+        } else {
+            EXPECT_TRUE(got == text || (got == "OLD" && owner == heldBy))
+                << "another program read " << got.size() << " bytes";
+        }
+        std::printf("%s: reloaded %.1f s after Ctrl+R; a reader then got %s in %.1f s\n", row.c_str(),
+                    std::chrono::duration<double>(reloaded).count(),
+                    got.empty()    ? "nothing"
+                    : got == "OLD" ? "the other program's text"
+                                   : "the copy",
+                    std::chrono::duration<double>(answered).count());
+        if (::testing::Test::HasFailure()) break;
+    }
+    EXPECT_GE(rows, 2);
+    program.run->signal(SIGTERM);
+    EXPECT_TRUE(program.run->endsWith(0, 30s));
+    if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);
+}
+
 // A copy followed at once by a key that opens a dialog (Open, Save As) goes on as it would without
 // the dialog: it takes the clipboard from the program that held it, and a program that reads the
 // clipboard while the dialog shows gets the whole text, the dialog still up. A dialog left up

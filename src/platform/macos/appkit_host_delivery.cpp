@@ -1,7 +1,10 @@
 // Delivery to the runtime. The runtime is never entered while it is handling something: an event
 // that arrives meanwhile (a window closed by a slot the runtime called, a timer that fired inside
 // a dialog's nested loop) is copied into the queue and delivered, in order, as soon as the
-// runtime returns. Frame requests that wait are merged into one.
+// runtime returns. Frame requests that wait are merged into one. A page's bridge message keeps the
+// page that sent it: what the runtime does with it is that page's doing (a copy's claim of the
+// clipboard ends with the page), also where it waited behind a dialog and is handed on, once the
+// dialog ends, from the handling of another page's message, or from none.
 
 #include <cstring>
 
@@ -39,12 +42,21 @@ bool isFrameRequest(const QueuedDelivery& delivery) {
     return queued != nullptr && queued->event.kind == static_cast<std::uint32_t>(HostEventKind::frame_requested);
 }
 
+// Makes what the runtime does next the doing of `page` (0: of none); answers the page before.
+std::uint64_t actForPage(KelvoAppKitHost& host, std::uint64_t page) {
+    const standin::StandIn* platform = host.platform;
+    if (platform == nullptr || platform->scriptMessages.setMessagePage == nullptr) return 0;
+    return platform->scriptMessages.setMessagePage(platform->self, page);
+}
+
 void deliverNow(KelvoAppKitHost& host, QueuedDelivery& delivery) {
     host.delivery.depth += 1;
+    const auto* message = std::get_if<QueuedBridgeMessage>(&delivery);
+    const std::uint64_t outer = actForPage(host, message != nullptr ? message->page : 0);
     if (auto* queued = std::get_if<QueuedHostEvent>(&delivery)) {
         pointIntoCopy(*queued);
         if (host.callback != nullptr) host.callback(host.context, &queued->event);
-    } else if (auto* message = std::get_if<QueuedBridgeMessage>(&delivery)) {
+    } else if (message != nullptr) {
         if (host.bridgeCallback != nullptr) {
             host.bridgeCallback(host.bridgeContext, message->windowId, message->label.data(), message->label.size(),
                                 message->message.data(), message->message.size(), message->origin.data(),
@@ -53,6 +65,7 @@ void deliverNow(KelvoAppKitHost& host, QueuedDelivery& delivery) {
     } else if (auto* action = std::get_if<QueuedTrayAction>(&delivery)) {
         if (host.trayCallback != nullptr) host.trayCallback(host.trayContext, action->itemId);
     }
+    actForPage(host, outer);
     host.delivery.depth -= 1;
 }
 
@@ -92,7 +105,11 @@ void emitEvent(KelvoAppKitHost& host, const KelvoHostEvent& event) {
 void emitBridgeMessage(KelvoAppKitHost& host, std::uint64_t windowId, std::string_view label, std::string_view message,
                        std::string_view origin) {
     if (host.bridgeCallback == nullptr) return;
-    enqueue(host, QueuedBridgeMessage{windowId, std::string(label), std::string(message), std::string(origin)});
+    const standin::StandIn* platform = host.platform;
+    const std::uint64_t page = platform != nullptr && platform->scriptMessages.messagePage != nullptr
+                                   ? platform->scriptMessages.messagePage(platform->self)
+                                   : 0;
+    enqueue(host, QueuedBridgeMessage{windowId, std::string(label), std::string(message), std::string(origin), page});
 }
 
 void emitTrayAction(KelvoAppKitHost& host, std::uint32_t itemId) {

@@ -92,6 +92,7 @@ struct QueuedBridgeMessage {
     std::string label;
     std::string message;
     std::string origin;
+    std::uint64_t page = 0;  // the page that sent it (ScriptMessageService::messagePage)
 };
 struct QueuedTrayAction {
     std::uint32_t itemId = 0;
@@ -231,7 +232,8 @@ void registerApplicationFontsOnce(KelvoAppKitHost& host);
 
 // Delivery to the runtime (appkit_host_delivery.cpp). While the runtime handles an event,
 // everything else that would reach it waits in order and is delivered when it returns; frame
-// requests that wait are merged into one.
+// requests that wait are merged into one. A bridge message is handled as the doing of the page
+// that sent it, whenever it is delivered.
 void emitEvent(KelvoAppKitHost& host, const KelvoHostEvent& event);
 void emitBridgeMessage(KelvoAppKitHost& host, std::uint64_t windowId, std::string_view label, std::string_view message,
                        std::string_view origin);

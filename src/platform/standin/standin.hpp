@@ -625,6 +625,15 @@ struct ScriptMessageService {
     // JSON value) handed over as data and parsed there, not compiled as script: the page's engine
     // keeps scripts it compiled, with the strings in them, long after they ran.
     void (*call)(void* self, ViewRef view, std::string_view callee, std::string_view json) = nullptr;
+    // The page whose message is being handed to the host now: one document of one web view, by a
+    // number no other document shares (its web view's next document has another); 0 outside a
+    // message. What the host does with the message is that page's doing (a copy's claim of the
+    // clipboard ends with the page).
+    std::uint64_t (*messagePage)(void* self) = nullptr;
+    // Makes what the host does next the doing of `page` (as messagePage answered it while the
+    // message came; 0: of no page) until it is set again, and answers the page before: a message
+    // the host hands on later, once it is done with another, stays the doing of its own page.
+    std::uint64_t (*setMessagePage)(void* self, std::uint64_t page) = nullptr;
 };
 
 // Audio: one player for each source the host loads, a tap that hears what it plays, and the
@@ -1008,7 +1017,8 @@ struct AccessibilityService {
 #define KELVO_STANDIN_WEBVIEW_FUNCTIONS(X) \
     X(create) X(destroy) X(setFrame) X(loadUrl) X(loadHtml) X(reload) X(setZoom) X(restack) X(setCoveredRects) X(showInspector)
 #define KELVO_STANDIN_SCHEME_FUNCTIONS(X) X(respond) X(fail)
-#define KELVO_STANDIN_SCRIPT_MESSAGE_FUNCTIONS(X) X(addUserScript) X(addHandler) X(removeHandler) X(evaluate) X(call)
+#define KELVO_STANDIN_SCRIPT_MESSAGE_FUNCTIONS(X) \
+    X(addUserScript) X(addHandler) X(removeHandler) X(evaluate) X(call) X(messagePage) X(setMessagePage)
 #define KELVO_STANDIN_ACCESSIBILITY_FUNCTIONS(X) X(setElements)
 // clang-format on
 

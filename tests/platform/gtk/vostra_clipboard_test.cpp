@@ -243,5 +243,36 @@ TEST(GtkSerialVostraClipboard, PageTextReachesOtherProgramsAndComesBackExactly) 
     EXPECT_EQ(reloadedHeld, 0) << "the copy of a page that went holds the clipboard";
 }
 
+// A copy whose begin waits behind a dialog the application shows for the page (it is handed on
+// once the dialog ends) is the doing of the page that sent it: where that page was reloaded
+// meanwhile, the copy takes nothing, and the clipboard keeps what it held. (It was taken as the
+// doing of the page whose message showed the dialog, which the reload did not end: the claim
+// held the clipboard, and made every program that read it wait 10 s for a text that never came.)
+TEST(GtkSerialVostraClipboard, ACopyBegunBehindADialogOfAPageReloadedMeanwhileTakesNothing) {
+    bool reloadedHeld = true;
+    UserSteps steps;
+    steps.until(pageReady())
+        .then([] {
+            offerOnClipboard("before");
+            return true;
+        })
+        .page(
+            "(() => { window.goes = true; vexa.dialogs.openFile({title: 'Open Document'}).catch(() => {});"
+            " setTimeout(() => { vexa.invoke('vostra.clipboard.begin').catch(() => {}); location.reload(); });"
+            " return 'asked'; })()")
+        .until("window.goes === undefined && " + pageReady())
+        // The dialog is still up: what the page sent meanwhile waits for it.
+        .then([] { return closeShownDialogs(); })
+        // (Asked of the page once the dialog's own loop has ended and what waited for it went on.)
+        .until(pageReady())
+        .then([&] {
+            GdkWindow* owner = gdk_selection_owner_get(GDK_SELECTION_CLIPBOARD);
+            reloadedHeld = owner != nullptr && gdk_window_get_window_type(owner) == GDK_WINDOW_FOREIGN;
+            return true;
+        });
+    EXPECT_EQ(steps.runProgram(), steps.size());
+    EXPECT_FALSE(reloadedHeld) << "the copy of a page that went holds the clipboard";
+}
+
 }  // namespace
 }  // namespace kelvo

@@ -14,7 +14,8 @@
 // there is answered once it comes (a clipboard keeper that takes each copy over gets the copy, not
 // the one before), and refused after kClipboardClaimWaitNs, or once the claim ends without text:
 // given up, replaced, taken away, its page gone (reloaded, navigated, its web process or its view
-// gone: the page is the web view whose script message took it), or after kClipboardClaimBoundNs.
+// gone: the page is the document of the web view whose script message took it, whenever the host
+// handed that message on), or after kClipboardClaimBoundNs.
 //
 // Reads go through the backend's own reader (selection_reader.cpp), which waits for no owner in
 // any call and gives up on one that does not answer: GTK's wait_for_* reads wait 30 s for each
@@ -119,11 +120,12 @@ std::uint64_t claimText(void* self, std::uint64_t mark) {
         if (static_cast<std::uint32_t>(mark) != state.takesSeen) return 0;
         mark = 0;
     }
-    // A copy of a page reloaded (or gone elsewhere) since it asked: its text never comes.
-    if (state.messagePageGone) return 0;
+    // A copy of a page reloaded (or gone elsewhere) since it asked, its message handed on after
+    // that: its text never comes. (The claim of a page still shown ends as the page goes.)
+    const std::uint64_t page = state.messagePage;
+    if (page != 0 && !gtkPageShown(state, page)) return 0;
     const std::uint64_t serial = ++state.clipboardTextWrites;
-    return gtkOfferText(state, serial, std::nullopt, static_cast<std::uint32_t>(mark), state.messageWebView) ? serial
-                                                                                                             : 0;
+    return gtkOfferText(state, serial, std::nullopt, static_cast<std::uint32_t>(mark), page) ? serial : 0;
 }
 
 bool fillClaim(void* self, std::uint64_t serial, std::string_view bytes) {

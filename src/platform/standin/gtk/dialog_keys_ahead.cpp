@@ -183,7 +183,7 @@ void ask(GtkState& state, std::uint64_t number, std::uint64_t webView, std::stri
 
 void gtkTakeKeysAhead(GtkState& state, GtkWidget* dialog, std::string_view keysAhead) {
     GtkKeysAhead& ahead = state.keysAhead;
-    const std::uint64_t webView = state.messageWebView;
+    const std::uint64_t webView = gtkWebViewOfPage(state.messagePage);
     if (keysAhead.empty() || webView == 0 || state.quitting || ahead.holding) return;
     ahead.holding = true;
     ahead.dialog = GTK_WIDGET(g_object_ref(dialog));

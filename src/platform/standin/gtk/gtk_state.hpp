@@ -295,11 +295,11 @@ struct GtkState {
     std::uint32_t takesSeen = 0;                        // takes of the clipboard by anything else, as the loop saw them
     guint32 inputTime = 0;                // the display server's time of the latest key or click; 0: not timed
     GtkSelectionConnectionPtr selection;  // the clipboard's X connection, made by its first read or text
-    // The web view whose script message is being handed to the host now (script_messages.cpp); 0: none.
-    std::uint64_t messageWebView = 0;
-    // That message came from a page the web view no longer shows (sent before a reload, say, and
-    // handed on after it): what it begins ends with that page, at once.
-    bool messagePageGone = false;
+    // The page whose script message the host is handling now (script_messages.cpp): its web view's
+    // number in the high 32 bits, the web view's document it is in the low ones (see gtkPageOf);
+    // 0: none. What the message begins ends with that page, at once where it is gone already (sent
+    // before a reload, say, and handed on after it).
+    std::uint64_t messagePage = 0;
     std::uint64_t clipboardTextRead = 0;  // the read of readTextLater going on; 0: none
 
     void post(Task task);
@@ -329,6 +329,11 @@ bool gtkOfferKeyNotHandled(GtkState& state, const GdkEventKey& key);
 GtkWidget* newCanvasDrawingArea();
 AccessibilityService gtkAccessibility();
 ClipboardService gtkClipboard();
+// Whether the page (as GtkState::messagePage names it) is still the document its web view shows:
+// not reloaded or gone elsewhere, its process not ended, its web view there (webviews.cpp).
+bool gtkPageShown(GtkState& state, std::uint64_t page);
+// The number of the web view a page is a document of.
+inline std::uint64_t gtkWebViewOfPage(std::uint64_t page) { return page >> 32; }
 DialogService gtkDialogs();
 // Notes the writes to the clipboard by other parts of this process (clipboard.cpp), once GTK is set up.
 void gtkWatchClipboardWrites(GtkState& state);

@@ -53,6 +53,9 @@ struct GtkWebViewRecord : GtkPlacedView {
     std::optional<std::string> html;
     // The documents the main frame committed so far, and whether the last was at "about:blank".
     std::uint64_t commits = 0;
+    // The web view's page now: the documents it went through so far, counted at each commit and
+    // at each end of its process (see gtkPageOf).
+    std::uint32_t pages = 1;
     bool showsBlank = false;
     // The commit (by number) of an empty page that may have come by a reload of the text, held
     // back from the host until its document told how it came (0: none); and whether its load
@@ -91,6 +94,9 @@ struct GtkWebState {
 };
 
 GtkWebState& gtkWebState(GtkState& state);
+// The page the web view shows now, as GtkState::messagePage names a page: its number and its
+// count of documents, which the next commit or the end of its process changes.
+inline std::uint64_t gtkPageOf(const GtkWebViewRecord& record) { return record.number << 32 | record.pages; }
 inline GtkWebViewRecord& webViewRecord(ViewRef ref) { return static_cast<GtkWebViewRecord&>(placedView(ref)); }
 inline ViewRef webViewRef(GtkWebViewRecord& record) {
     return reinterpret_cast<ViewRef>(static_cast<GtkPlacedView*>(&record));

@@ -1,6 +1,7 @@
 // GTK user scripts, script message handlers and evaluation, on each web view's own user content
-// manager. A message is copied in the signal and handed to the host from a main-loop task; what
-// goes to a page goes after the keys handed to it before (page_order.cpp).
+// manager. A message is copied in the signal and handed to the host from a main-loop task, as the
+// doing of the page that sent it (GtkState::messagePage); what goes to a page goes after the keys
+// handed to it before (page_order.cpp).
 
 #include <algorithm>
 #include <utility>
@@ -35,20 +36,20 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     GtkWebViewRecord& record = *signal.record;
     GtkState* state = record.state;
     std::uint64_t number = record.number;
-    // The page that sent it: the one committed last (a page committed after it is another).
-    std::uint64_t commits = record.commits;
-    state->post([state, number, commits, name = signal.name, body = bodyOf(result)] {
+    // The page that sent it: the one committed last (a page committed after it is another). Found
+    // while checking WebKitGTK 2.50: the messages a page posts as it goes (from its "pagehide" or
+    // "unload" handlers) come before the next page's commit, also on a busy machine.
+    const std::uint64_t page = gtkPageOf(record);
+    state->post([state, number, page, name = signal.name, body = bodyOf(result)] {
         GtkWebViewRecord* target = findWebView(*state, number);
         if (target == nullptr) return;
         for (const GtkScriptHandler& handler : target->handlers) {
             if (handler.name == name && handler.sink.deliver != nullptr) {
                 // What the host does with the message is its page's doing (a copy's claim of the
-                // clipboard ends with the page).
-                const std::uint64_t outer = std::exchange(state->messageWebView, number);
-                const bool outerGone = std::exchange(state->messagePageGone, target->commits != commits);
+                // clipboard ends with the page), now or when it hands the message on later.
+                const std::uint64_t outer = std::exchange(state->messagePage, page);
                 handler.sink.deliver(handler.sink.context, webViewRef(*target), body);
-                state->messageWebView = outer;
-                state->messagePageGone = outerGone;
+                state->messagePage = outer;
                 return;
             }
         }
@@ -97,6 +98,10 @@ void call(void*, ViewRef ref, std::string_view callee, std::string_view json) {
     body += "(JSON.parse(json));";
     sendToPage(webViewRecord(ref), GtkPageOutput{true, std::move(body), std::string(json), 0});
 }
+
+std::uint64_t messagePage(void* self) { return gtkState(self).messagePage; }
+
+std::uint64_t setMessagePage(void* self, std::uint64_t page) { return std::exchange(gtkState(self).messagePage, page); }
 
 }  // namespace
 

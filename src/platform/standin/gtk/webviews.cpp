@@ -126,8 +126,10 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer data) {
     auto& record = *static_cast<GtkWebViewRecord*>(data);
     if (event == WEBKIT_LOAD_COMMITTED) {
-        // The page before is gone, and with it what it had begun.
-        gtkDropTextOfPage(*record.state, record.number);
+        // The page before is gone, and with it what it had begun; what its messages still on their
+        // way begin is refused (gtkPageShown).
+        gtkDropTextOfPage(*record.state, gtkPageOf(record));
+        record.pages += 1;
         record.processGone = false;
         const gchar* uri = webkit_web_view_get_uri(webView);
         const bool overBlank = record.showsBlank;
@@ -171,7 +173,8 @@ WebProcessEnd endOf(WebKitWebProcessTerminationReason reason) {
 // are answered with an error, so those keys count as handled (page_order.cpp).
 void onWebProcessGone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto& record = *static_cast<GtkWebViewRecord*>(data);
-    gtkDropTextOfPage(*record.state, record.number);
+    gtkDropTextOfPage(*record.state, gtkPageOf(record));
+    record.pages += 1;
     record.processGone = true;
     postToWebView(record, [end = endOf(reason)](GtkWebViewRecord& target) {
         if (target.events.processEnded != nullptr) {
@@ -301,7 +304,7 @@ ViewRef create(void* self, const WebViewDescription& description) {
 void destroy(void* self, ViewRef ref) {
     GtkWebState& web = gtkWebState(gtkState(self));
     GtkWebViewRecord& record = webViewRecord(ref);
-    gtkDropTextOfPage(gtkState(self), record.number);
+    gtkDropTextOfPage(gtkState(self), gtkPageOf(record));
     g_signal_handlers_disconnect_by_data(record.widget, &record);
     for (const GtkScriptHandler& handler : record.handlers) {
         g_signal_handler_disconnect(record.content.get(), handler.signal);
@@ -416,6 +419,11 @@ GtkWebViewRecord* findWebView(GtkState& state, std::uint64_t number) {
     auto& views = gtkWebState(state).webViews;
     auto found = views.find(number);
     return found == views.end() ? nullptr : found->second.get();
+}
+
+bool gtkPageShown(GtkState& state, std::uint64_t page) {
+    const GtkWebViewRecord* record = findWebView(state, gtkWebViewOfPage(page));
+    return record != nullptr && gtkPageOf(*record) == page;
 }
 
 WebViewService gtkWebViews() {

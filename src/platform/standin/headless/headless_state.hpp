@@ -60,6 +60,7 @@ struct HeadlessState {
     std::atomic<std::uint64_t> wallStartNs{1'700'000'000'000'000'000ull};
 
     // Main thread only.
+    std::uint64_t messagePage = 0;  // the web view (by number) whose posted message is handed on now
     std::map<TimerId, HeadlessTimer> timers;
     TimerId nextTimer = 1;
     std::optional<Task> onTerminate;

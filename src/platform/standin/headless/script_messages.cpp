@@ -2,6 +2,7 @@
 // test posts reaches the handler's sink through the main queue, as long as the handler is there.
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/standin/headless/headless_state.hpp"
 
@@ -39,6 +40,13 @@ void call(void*, ViewRef ref, std::string_view callee, std::string_view json) {
     view.called.emplace_back(callee, json);
 }
 
+// A headless web view's pages are not told apart: its number names them all.
+std::uint64_t messagePage(void* self) { return headlessState(self).messagePage; }
+
+std::uint64_t setMessagePage(void* self, std::uint64_t page) {
+    return std::exchange(headlessState(self).messagePage, page);
+}
+
 }  // namespace
 
 ScriptMessageService headlessScriptMessages() {
@@ -49,11 +57,14 @@ ScriptMessageService headlessScriptMessages() {
 
 void HeadlessStandIn::pagePost(ViewRef ref, std::string_view handler, std::string_view body) {
     WebView* target = &headlessWebView(ref);
-    state_->post([target, handler = std::string(handler), body = std::string(body)] {
+    HeadlessState* state = state_.get();
+    state_->post([state, target, handler = std::string(handler), body = std::string(body)] {
         if (target->destroyed) return;
         for (const auto& [name, sink] : target->sinks) {
             if (name == handler && sink.deliver != nullptr) {
+                const std::uint64_t outer = std::exchange(state->messagePage, target->number);
                 sink.deliver(sink.context, headlessViewRef(*target), body);
+                state->messagePage = outer;
                 return;
             }
         }
