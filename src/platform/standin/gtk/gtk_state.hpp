@@ -233,6 +233,20 @@ struct GtkKeysAhead {
     guint deadline = 0;           // lets the keys that waited go on when the page does not answer
 };
 
+// The page a dialog was asked for by: the web view whose script message was being handed to the
+// host then (0: none, the dialog was asked for otherwise), and the count of documents its main
+// frame had committed when the page sent the message.
+struct GtkAskingPage {
+    std::uint64_t webView = 0;
+    std::uint64_t commits = 0;
+};
+
+// A dialog run modally now, and the page that asked for it.
+struct GtkRunningDialog {
+    GtkDialog* dialog = nullptr;  // borrowed
+    GtkAskingPage asker;
+};
+
 struct GtkState {
     StandIn record;
     bool opened = false;
@@ -246,9 +260,9 @@ struct GtkState {
     std::map<TimerId, GSource*> timers;  // borrowed: the main context holds each source
     TimerId nextTimer = 1;
 
-    std::vector<DocumentType> documentTypes;  // what open choosers offer when they name no extensions
-    std::vector<GtkDialog*> runningDialogs;   // borrowed: the dialogs run modally now, innermost last
-    bool quitting = false;                    // the loop was told to end: dialogs answer as cancelled
+    std::vector<DocumentType> documentTypes;       // what open choosers offer when they name no extensions
+    std::vector<GtkRunningDialog> runningDialogs;  // the dialogs run modally now, innermost last
+    bool quitting = false;                         // the loop was told to end: dialogs answer as cancelled
     GtkDialogAnswer dialogAnswer;
     GtkKeysAhead keysAhead;
     bool windowMapsWatched = false;  // windows mapped are watched for questions over a chooser
@@ -300,6 +314,8 @@ struct GtkState {
     // That message came from a page the web view no longer shows (sent before a reload, say, and
     // handed on after it): what it begins ends with that page, at once.
     bool messagePageGone = false;
+    // The count of documents that web view had committed when its page sent the message.
+    std::uint64_t messageCommits = 0;
     std::uint64_t clipboardTextRead = 0;  // the read of readTextLater going on; 0: none
 
     void post(Task task);

@@ -46,9 +46,11 @@ void onScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
                 // clipboard ends with the page).
                 const std::uint64_t outer = std::exchange(state->messageWebView, number);
                 const bool outerGone = std::exchange(state->messagePageGone, target->commits != commits);
+                const std::uint64_t outerCommits = std::exchange(state->messageCommits, commits);
                 handler.sink.deliver(handler.sink.context, webViewRef(*target), body);
                 state->messageWebView = outer;
                 state->messagePageGone = outerGone;
+                state->messageCommits = outerCommits;
                 return;
             }
         }
@@ -99,6 +101,14 @@ void call(void*, ViewRef ref, std::string_view callee, std::string_view json) {
 }
 
 }  // namespace
+
+GtkAskingPage gtkMessagePage(const GtkState& state) { return {state.messageWebView, state.messageCommits}; }
+
+bool gtkPageGone(GtkState& state, const GtkAskingPage& page) {
+    if (page.webView == 0) return false;
+    const GtkWebViewRecord* record = findWebView(state, page.webView);
+    return record == nullptr || record->commits != page.commits || record->processGone;
+}
 
 ScriptMessageService gtkScriptMessages() {
     ScriptMessageService messages;
