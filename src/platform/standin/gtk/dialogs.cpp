@@ -115,6 +115,19 @@ void cancelDialogsOver(GtkWindow* window) {
     g_list_free_full(toplevels, g_object_unref);
 }
 
+// Answers the running dialogs from `first` on as cancelled, innermost first, with what GTK shows
+// over each. Each response ends its dialog's loop, which returns once the loops inside it have.
+void cancelRunningFrom(GtkState& state, std::size_t first) {
+    std::vector<GtkDialog*> running;
+    for (std::size_t at = first; at < state.runningDialogs.size(); ++at) {
+        running.push_back(state.runningDialogs[at].dialog);
+    }
+    for (auto dialog = running.rbegin(); dialog != running.rend(); ++dialog) {
+        cancelDialogsOver(GTK_WINDOW(*dialog));
+        gtk_dialog_response(*dialog, GTK_RESPONSE_CANCEL);
+    }
+}
+
 // Whether a dialog asked for by `asker` answers as cancelled, never shown or whatever it was
 // answered with: the loop is ending, or the page that asked has gone.
 bool answersCancelled(GtkState& state, const GtkAskingPage& asker) {
@@ -246,23 +259,6 @@ int runAlert(void* self, const Alert& alert) {
 }
 
 void setDocumentTypes(void* self, std::vector<DocumentType> types) { gtkState(self).documentTypes = std::move(types); }
-
-}  // namespace
-
-namespace {
-
-// Answers the running dialogs from `first` on as cancelled, innermost first, with what GTK shows
-// over each. Each response ends its dialog's loop, which returns once the loops inside it have.
-void cancelRunningFrom(GtkState& state, std::size_t first) {
-    std::vector<GtkDialog*> running;
-    for (std::size_t at = first; at < state.runningDialogs.size(); ++at) {
-        running.push_back(state.runningDialogs[at].dialog);
-    }
-    for (auto dialog = running.rbegin(); dialog != running.rend(); ++dialog) {
-        cancelDialogsOver(GTK_WINDOW(*dialog));
-        gtk_dialog_response(*dialog, GTK_RESPONSE_CANCEL);
-    }
-}
 
 }  // namespace
 
