@@ -581,6 +581,41 @@ std::string keysOfPaths(const std::string& keys, const std::string& folder) {
     return named;
 }
 
+// Kills the web processes the program `pid` started (with SIGKILL, as a crash in one ends it), and
+// waits until its trace log at `log` tells of as many ends more; how many it killed.
+int crashWebProcesses(pid_t pid, const std::string& log) {
+    const auto ends = [&log] {
+        const std::string trace = testing::readFile(log);
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = trace.find(R"("name":"webview.process_ended")", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    };
+    const std::size_t before = ends();
+    int killed = 0;
+    const std::string parent = std::to_string(pid) + " ";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string process = entry.path().filename();
+        if (process.find_first_not_of("0123456789") != std::string::npos) continue;
+        // "pid (name) state ppid ...": the name may hold spaces, not a ")".
+        const std::string stat = testing::readFile(entry.path() / "stat");
+        const std::size_t end = stat.rfind(')');
+        if (end == std::string::npos || stat.compare(end + 4, parent.size(), parent) != 0) continue;
+        const std::string program = testing::readFile(entry.path() / "cmdline");
+        if (std::string_view(program.c_str()).ends_with("/WebKitWebProcess") &&
+            ::kill(std::stoi(process), SIGKILL) == 0)
+            ++killed;
+    }
+    testing::waitUntil(kShowing, [&] { return ends() >= before + killed; });
+    return ends() >= before + killed ? killed : 0;
+}
+
+// A row's text, where "\n" stands for a line feed.
+std::string rowText(std::string text) {
+    for (std::size_t at = 0; (at = text.find("\\n", at)) != std::string::npos; ++at) text.replace(at, 2, "\n");
+    return text;
+}
+
 // Keys typed at once after the key that answers a dialog reach the document, all of them, however
 // soon the window under the dialog takes the keyboard back: after the Escape that closes the Save
 // dialog, a few times, as a loss is not certain each time; then after the Return that answers the
@@ -588,7 +623,8 @@ std::string keysOfPaths(const std::string& keys, const std::string& folder) {
 // replace a file, a double-click on a file in the Open dialog, and the Escape that closes the About
 // panel; a question shown after the Return takes none typed before it showed; a Return the dialog
 // ignores leaves the keys after it to the dialog; keys typed at the start after the key that opens
-// a dialog go to that dialog (keys_after_dialogs.txt).
+// a dialog go to that dialog; a dialog whose page's process was killed closes with the page, and
+// the keys typed after it reach the page loaded again (keys_after_dialogs.txt).
 TEST(GtkSerialVostraStudio, KeysTypedRightAfterADialogIsAnsweredReachTheDocument) {
     StartedProgram program("vostra-studio-keys-after-escape");
     ASSERT_TRUE(program.run->started());
@@ -661,6 +697,8 @@ TEST(GtkSerialVostraStudio, KeysTypedRightAfterADialogIsAnsweredReachTheDocument
                 ASSERT_FALSE(located.empty());
                 const std::string keys = step == "doubleclick" ? "" : " key --delay 0 " + rest;
                 ASSERT_TRUE(typeKeys("mousemove " + located + " click --repeat 2 --delay 80 1" + keys));
+            } else if (step == "crash") {
+                ASSERT_GE(crashWebProcesses(pid, program.log), 1) << "no web process of the program ended";
             } else if (step == "restart") {
                 // Keys typed from the moment its window has the keyboard, before its page is there.
                 ASSERT_TRUE(program.restart());
@@ -677,7 +715,7 @@ TEST(GtkSerialVostraStudio, KeysTypedRightAfterADialogIsAnsweredReachTheDocument
             kShowing, [&] { return shownWindowCount(program.run->pid()) == 1 && hasKeyboard(program.run->pid()); }));
         ASSERT_TRUE(typeKeys("key ctrl+s"));
         const std::string file = program.folder + "/" + row.substr(arrow + 4, row.find(' ', arrow + 4) - arrow - 4);
-        const std::string text = row.substr(row.find(' ', arrow + 4) + 1);
+        const std::string text = rowText(row.substr(row.find(' ', arrow + 4) + 1));
         testing::waitUntil(kShowing, [&] { return testing::readFile(file) == text; });
         EXPECT_EQ(testing::readFile(file), text);
     }
@@ -687,8 +725,8 @@ TEST(GtkSerialVostraStudio, KeysTypedRightAfterADialogIsAnsweredReachTheDocument
         if (entry.path().extension() == ".vrs") documents.push_back(entry.path().filename());
     }
     std::ranges::sort(documents);
-    EXPECT_EQ(documents,
-              (std::vector<std::string>{"a.vrs", "b.vrs", "c.vrs", "d.vrs", "e.vrs", "f.vrs", "g.vrs", "h.vrs"}));
+    EXPECT_EQ(documents, (std::vector<std::string>{"a.vrs", "b.vrs", "c.vrs", "d.vrs", "e.vrs", "f.vrs", "g.vrs",
+                                                   "h.vrs", "k.vrs"}));
     program.run->signal(SIGTERM);
     EXPECT_TRUE(program.run->endsWith(0, 30s));
     if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -264,6 +265,83 @@ TEST_F(GtkReload, APageWhoseProcessWasKilledComesAgain) {
     });
     EXPECT_GE(killed, 1);
     EXPECT_EQ(traces.records, std::vector<std::string>{"webview.process_ended warn:1:main:crashed:true"});
+}
+
+// A page's request for a Save dialog, handled as the runtime handles one: the dialog's answer
+// (its length; 0: cancelled) and that of a dialog asked for once the page had gone.
+struct AskedUnderADialog {
+    KelvoAppKitHost* host = nullptr;
+    std::optional<std::uint64_t> answered;
+    std::optional<std::uint64_t> askedAfter;
+    int killed = 0;
+    std::shared_ptr<bool> looking = std::make_shared<bool>(false);  // the page is asked what it shows
+};
+
+// Shows the Save dialog from inside the handling of the page's request, as the runtime does;
+// `watch` runs every 20 ms while it runs. Its answer's length.
+std::uint64_t showSaveDialog(KelvoAppKitHost* host, std::function<void()> watch) {
+    standin::StandIn& gtk = standin::gtkStandIn();
+    const standin::TimerId watcher = gtk.loop.startTimer(gtk.self, 20'000'000, true, std::move(watch));
+    KelvoSaveDialogOptions options;
+    options.defaultName = "name.vrs";
+    options.defaultNameLength = 8;
+    char path[4096];
+    const std::uint64_t length = kelvo_appkit_show_save_dialog(host, &options, path, sizeof path);
+    gtk.loop.cancelTimer(gtk.self, watcher);
+    return length;
+}
+
+constexpr const char* kFreshWithBridge = "String(!window.marked && typeof vexa === 'object')";
+
+// The page's process is killed once the dialog shows: it closes with the page, as cancelled,
+// before the page is back (one still up over the page loaded again fails the test, and is
+// cancelled). Then the gone page asks again: no dialog shows.
+void askUnderADialog(void* context, std::uint64_t, const char*, std::uint64_t, const char*, std::uint64_t, const char*,
+                     std::uint64_t) {
+    auto& asked = *static_cast<AskedUnderADialog*>(context);
+    asked.answered = showSaveDialog(asked.host, [&asked] {
+        if (shownFileChooser() == nullptr || *asked.looking) return;
+        if (asked.killed == 0) {
+            asked.killed = killWebProcesses();
+            return;
+        }
+        *asked.looking = true;
+        evaluate(mainWebView(), kFreshWithBridge, [looking = asked.looking](const std::string& fresh) {
+            *looking = false;
+            GtkDialog* still = shownFileChooser();
+            if (fresh != "true" || still == nullptr) return;
+            ADD_FAILURE() << "the dialog stayed up over the page loaded again";
+            gtk_dialog_response(still, GTK_RESPONSE_CANCEL);
+        });
+    });
+    if (!pumpUntil([] { return evaluateNow(mainWebView(), kFreshWithBridge) == "true"; }, kWaitLimit)) return;
+    asked.askedAfter = showSaveDialog(asked.host, [] {
+        if (GtkDialog* shown = shownFileChooser()) {
+            ADD_FAILURE() << "a dialog showed for a page that had gone";
+            gtk_dialog_response(shown, GTK_RESPONSE_CANCEL);
+        }
+    });
+}
+
+// A Save dialog the page asked for, up when the page's process is killed, closes with the page,
+// answered as cancelled; and the gone page asking again shows none.
+TEST_F(GtkReload, ADialogOfAPageWhoseProcessEndedClosesWithIt) {
+    AskedUnderADialog asked;
+    asked.host = host;
+    kelvo_appkit_set_bridge_callback(host, askUnderADialog, &asked);
+    after(0, [&] {
+        loadPage();
+        if (pumpUntil([] { return evaluateNow(mainWebView(), "String(typeof vexa === 'object')") == "true"; },
+                      kLimit)) {
+            evaluateNow(mainWebView(), "window.marked = true; vexa.invoke('test.save'); 'asked'");
+            pumpUntil([&] { return asked.askedAfter.has_value(); }, 3 * kLimit);
+        }
+        kelvo_appkit_stop(host);
+    });
+    run();
+    EXPECT_GE(asked.killed, 1);
+    EXPECT_EQ(asked.answered, std::optional<std::uint64_t>(0)) << "the dialog answered a name";
+    EXPECT_EQ(asked.askedAfter, std::optional<std::uint64_t>(0)) << "the page did not come again";
 }
 
 // A page with two frames: one at "about:blank" that the page wrote into, one from its own text.

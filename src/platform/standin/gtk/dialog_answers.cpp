@@ -76,7 +76,8 @@ bool isOfChooser(GtkWindow* window, GtkWidget* chooser) {
 }
 
 bool isRunning(const GtkState& state, GtkWidget* chooser) {
-    return std::ranges::find(state.runningDialogs, GTK_DIALOG(chooser)) != state.runningDialogs.end();
+    return std::ranges::find(state.runningDialogs, GTK_DIALOG(chooser), &GtkRunningDialog::dialog) !=
+           state.runningDialogs.end();
 }
 
 // The chooser looks at a name, or reads a folder: GTK shows a busy cursor on its window meanwhile.

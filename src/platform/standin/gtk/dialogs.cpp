@@ -4,6 +4,14 @@
 // (SIGTERM, say), the dialogs it runs end with it, answered as cancelled; one asked for after that
 // is answered so at once, never shown.
 //
+// A dialog a page asked for belongs to that page, as what else the page began does: should the
+// page go while it shows (its process ended, and the page is loaded again under it, fresh), it
+// closes, answered as cancelled, whatever it was answered with meanwhile; one that a page asked
+// for once it had gone is answered so at once, never shown. Its answer could reach nothing of
+// what asked for it (the text to save went with the page), and a name typed into it and Return
+// would seem to save while nothing is written; once it closed, the keys typed after it reach the
+// page loaded again, as any typed while the page loads.
+//
 // Found while checking GTK: one chooser action cannot pick both files and folders, and an open
 // chooser's Open button enters a selected folder instead of answering it; so a panel that allows
 // folders is the open chooser with one more button, which answers the selected folders (or the
@@ -16,7 +24,7 @@
 
 #include <algorithm>
 
-#include "platform/standin/gtk/gtk_state.hpp"
+#include "platform/standin/gtk/gtk_web_state.hpp"
 #include "platform/standin/gtk/shown_file_names.hpp"
 
 namespace kelvo::standin {
@@ -107,14 +115,38 @@ void cancelDialogsOver(GtkWindow* window) {
     g_list_free_full(toplevels, g_object_unref);
 }
 
-// Runs the dialog modally, unless the loop is ending; answers its response, GTK_RESPONSE_CANCEL
-// when the loop ended while it was open.
-gint runModal(GtkState& state, GtkWidget* dialog) {
-    if (state.quitting) return GTK_RESPONSE_CANCEL;
-    state.runningDialogs.push_back(GTK_DIALOG(dialog));
+// Answers the running dialogs from `first` on as cancelled, innermost first, with what GTK shows
+// over each. Each response ends its dialog's loop, which returns once the loops inside it have.
+void cancelRunningFrom(GtkState& state, std::size_t first) {
+    std::vector<GtkDialog*> running;
+    for (std::size_t at = first; at < state.runningDialogs.size(); ++at) {
+        running.push_back(state.runningDialogs[at].dialog);
+    }
+    for (auto dialog = running.rbegin(); dialog != running.rend(); ++dialog) {
+        cancelDialogsOver(GTK_WINDOW(*dialog));
+        gtk_dialog_response(*dialog, GTK_RESPONSE_CANCEL);
+    }
+}
+
+// Whether a dialog asked for by `asker` answers as cancelled, never shown or whatever it was
+// answered with: the loop is ending, or the page that asked has gone.
+bool answersCancelled(GtkState& state, std::uint64_t asker) { return state.quitting || gtkPageGone(state, asker); }
+
+// Runs the dialog modally for the page `asker`, unless the loop is ending or that page has gone;
+// answers its response, GTK_RESPONSE_CANCEL when the loop ended or the page went while it was open.
+gint runModal(GtkState& state, GtkWidget* dialog, std::uint64_t asker) {
+    if (answersCancelled(state, asker)) return GTK_RESPONSE_CANCEL;
+    state.runningDialogs.push_back({GTK_DIALOG(dialog), asker});
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
-    std::erase(state.runningDialogs, GTK_DIALOG(dialog));
-    return state.quitting ? GTK_RESPONSE_CANCEL : response;
+    std::erase_if(state.runningDialogs,
+                  [dialog](const GtkRunningDialog& running) { return running.dialog == GTK_DIALOG(dialog); });
+    return answersCancelled(state, asker) ? GTK_RESPONSE_CANCEL : response;
+}
+
+// Takes the keys typed ahead of the dialog from the page that asked for it, unless no dialog will
+// show for it.
+void takeKeysAhead(GtkState& state, GtkWidget* dialog, std::string_view keysAhead, std::uint64_t asker) {
+    if (!answersCancelled(state, asker)) gtkTakeKeysAhead(state, dialog, keysAhead);
 }
 
 std::vector<std::string> selectedPaths(GtkFileChooser* chooser) {
@@ -128,6 +160,7 @@ std::vector<std::string> selectedPaths(GtkFileChooser* chooser) {
 }
 
 std::vector<std::string> runOpen(void* self, const OpenPanel& panel) {
+    const std::uint64_t asker = gtkState(self).messagePage;
     GtkWidget* dialog = chooser(gtkState(self), panel.title, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", panel.folder);
     GtkFileChooser* files = GTK_FILE_CHOOSER(dialog);
     if (panel.chooseDirectories) gtk_dialog_add_button(GTK_DIALOG(dialog), "Choose _Folder", kChooseFolderResponse);
@@ -137,9 +170,9 @@ std::vector<std::string> runOpen(void* self, const OpenPanel& panel) {
     } else {
         admitExtensions(files, panel.extensions);
     }
-    gtkTakeKeysAhead(gtkState(self), dialog, panel.keysAhead);
+    takeKeysAhead(gtkState(self), dialog, panel.keysAhead, asker);
     std::vector<std::string> paths;
-    const gint response = runModal(gtkState(self), dialog);
+    const gint response = runModal(gtkState(self), dialog, asker);
     if (response == GTK_RESPONSE_ACCEPT) {
         paths = selectedPaths(files);
     } else if (response == kChooseFolderResponse) {
@@ -157,19 +190,20 @@ std::vector<std::string> runOpen(void* self, const OpenPanel& panel) {
 
 // Asks over `chooser` whether the file at `path` may be replaced, Replace the default answer as in
 // the chooser's own question.
-bool replaceConfirmed(GtkState& state, GtkWindow* chooser, const std::string& path) {
+bool replaceConfirmed(GtkState& state, GtkWindow* chooser, const std::string& path, std::uint64_t asker) {
     GCharPtr name(g_filename_display_basename(path.c_str()));
     GtkWidget* question = gtk_message_dialog_new(chooser, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
                                                  "\u201c%s\u201d already exists. Replace it?", name.get());
     gtk_dialog_add_buttons(GTK_DIALOG(question), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
                            nullptr);
     gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_ACCEPT);
-    const bool replace = runModal(state, question) == GTK_RESPONSE_ACCEPT;
+    const bool replace = runModal(state, question, asker) == GTK_RESPONSE_ACCEPT;
     gtkEndDialog(state, question);
     return replace;
 }
 
 std::optional<std::string> runSave(void* self, const SavePanel& panel) {
+    const std::uint64_t asker = gtkState(self).messagePage;
     GtkWidget* dialog = chooser(gtkState(self), panel.title, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", panel.folder);
     // Replacing a file the user picked asks first, as saving does everywhere else.
     gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
@@ -178,9 +212,9 @@ std::optional<std::string> runSave(void* self, const SavePanel& panel) {
         gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), shownFileName(panel.name).c_str());
     }
     admitExtensions(GTK_FILE_CHOOSER(dialog), panel.extensions);
-    gtkTakeKeysAhead(gtkState(self), dialog, panel.keysAhead);
+    takeKeysAhead(gtkState(self), dialog, panel.keysAhead, asker);
     std::optional<std::string> path;
-    while (runModal(gtkState(self), dialog) == GTK_RESPONSE_ACCEPT) {
+    while (runModal(gtkState(self), dialog, asker) == GTK_RESPONSE_ACCEPT) {
         GCharPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
         if (!file) break;
         // The chooser asks before it replaces a file it finds under the name it answers, not one
@@ -188,7 +222,7 @@ std::optional<std::string> runSave(void* self, const SavePanel& panel) {
         std::string chosen = pathOfSaveAnswer(file.get(), panel.name);
         const bool there =
             g_file_test(chosen.c_str(), static_cast<GFileTest>(G_FILE_TEST_EXISTS | G_FILE_TEST_IS_SYMLINK));
-        if (chosen == file.get() || !there || replaceConfirmed(gtkState(self), GTK_WINDOW(dialog), chosen)) {
+        if (chosen == file.get() || !there || replaceConfirmed(gtkState(self), GTK_WINDOW(dialog), chosen, asker)) {
             path = std::move(chosen);
             break;
         }
@@ -198,6 +232,7 @@ std::optional<std::string> runSave(void* self, const SavePanel& panel) {
 }
 
 int runAlert(void* self, const Alert& alert) {
+    const std::uint64_t asker = gtkState(self).messagePage;
     static constexpr GtkMessageType kTypes[] = {GTK_MESSAGE_INFO, GTK_MESSAGE_WARNING, GTK_MESSAGE_ERROR};
     std::string message(alert.message);
     GtkWidget* dialog =
@@ -215,8 +250,8 @@ int runAlert(void* self, const Alert& alert) {
         gtk_button_set_use_underline(GTK_BUTTON(button), FALSE);  // titles are shown as given
     }
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
-    gtkTakeKeysAhead(gtkState(self), dialog, alert.keysAhead);
-    const gint response = runModal(gtkState(self), dialog);
+    takeKeysAhead(gtkState(self), dialog, alert.keysAhead, asker);
+    const gint response = runModal(gtkState(self), dialog, asker);
     gtkEndDialog(gtkState(self), dialog);
     return response >= 0 && static_cast<std::size_t>(response) < alert.buttons.size() ? response : -1;
 }
@@ -225,12 +260,16 @@ void setDocumentTypes(void* self, std::vector<DocumentType> types) { gtkState(se
 
 }  // namespace
 
-void gtkCancelRunningDialogs(GtkState& state) {
-    // Each response ends its dialog's loop, which returns once the loops inside it have.
-    const std::vector<GtkDialog*> running = state.runningDialogs;
-    for (auto dialog = running.rbegin(); dialog != running.rend(); ++dialog) {
-        cancelDialogsOver(GTK_WINDOW(*dialog));
-        gtk_dialog_response(*dialog, GTK_RESPONSE_CANCEL);
+void gtkCancelRunningDialogs(GtkState& state) { cancelRunningFrom(state, 0); }
+
+void gtkCloseDialogsOfGonePages(GtkState& state, std::uint64_t webView) {
+    // Those run inside the first of them go with it, whoever asked for them.
+    for (std::size_t at = 0; webView != 0 && at < state.runningDialogs.size(); ++at) {
+        const std::uint64_t asker = state.runningDialogs[at].asker;
+        if (gtkWebViewOfPage(asker) == webView && gtkPageGone(state, asker)) {
+            cancelRunningFrom(state, at);
+            return;
+        }
     }
 }
 

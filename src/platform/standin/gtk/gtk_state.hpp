@@ -233,6 +233,14 @@ struct GtkKeysAhead {
     guint deadline = 0;           // lets the keys that waited go on when the page does not answer
 };
 
+// A dialog run modally now, and the page that asked for it: the page whose script message was
+// being handed to the host then (as GtkState::messagePage names it; 0: none, the dialog was asked
+// for otherwise).
+struct GtkRunningDialog {
+    GtkDialog* dialog = nullptr;  // borrowed
+    std::uint64_t asker = 0;
+};
+
 struct GtkState {
     StandIn record;
     bool opened = false;
@@ -246,9 +254,9 @@ struct GtkState {
     std::map<TimerId, GSource*> timers;  // borrowed: the main context holds each source
     TimerId nextTimer = 1;
 
-    std::vector<DocumentType> documentTypes;  // what open choosers offer when they name no extensions
-    std::vector<GtkDialog*> runningDialogs;   // borrowed: the dialogs run modally now, innermost last
-    bool quitting = false;                    // the loop was told to end: dialogs answer as cancelled
+    std::vector<DocumentType> documentTypes;       // what open choosers offer when they name no extensions
+    std::vector<GtkRunningDialog> runningDialogs;  // the dialogs run modally now, innermost last
+    bool quitting = false;                         // the loop was told to end: dialogs answer as cancelled
     GtkDialogAnswer dialogAnswer;
     GtkKeysAhead keysAhead;
     bool windowMapsWatched = false;  // windows mapped are watched for questions over a chooser

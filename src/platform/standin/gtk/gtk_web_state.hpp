@@ -121,5 +121,11 @@ void forgetKeysHanded(GtkWebViewRecord& record);
 void wakeKeyWaiters(GtkState& state);
 // Serves the scheme's requests to the web views that name it (scheme.cpp).
 void serveScheme(GtkState& state, std::string_view scheme);
+// Whether a page (as GtkState::messagePage names it; 0: none) has gone since it sent its message:
+// its web view went, showed another document, or its process ended (script_messages.cpp).
+bool gtkPageGone(GtkState& state, std::uint64_t page);
+// The dialogs that pages of the web view (by number) asked for and that have gone since close now,
+// answered as cancelled, with what GTK shows over them (dialogs.cpp).
+void gtkCloseDialogsOfGonePages(GtkState& state, std::uint64_t webView);
 
 }  // namespace kelvo::standin

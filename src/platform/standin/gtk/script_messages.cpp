@@ -105,6 +105,8 @@ std::uint64_t setMessagePage(void* self, std::uint64_t page) { return std::excha
 
 }  // namespace
 
+bool gtkPageGone(GtkState& state, std::uint64_t page) { return page != 0 && !gtkPageShown(state, page); }
+
 ScriptMessageService gtkScriptMessages() {
     ScriptMessageService messages;
     KELVO_STANDIN_FILL(messages, KELVO_STANDIN_SCRIPT_MESSAGE_FUNCTIONS)

@@ -135,6 +135,7 @@ void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer data)
         const bool overBlank = record.showsBlank;
         record.showsBlank = isBlank(uri);
         record.commits += 1;
+        gtkCloseDialogsOfGonePages(*record.state, record.number);
         if (record.heldCommit != 0) releaseHeldCommit(record);
         // A page that went to an address of its own no longer shows the text it was given.
         if (!isBlank(uri)) record.html.reset();
@@ -170,7 +171,9 @@ WebProcessEnd endOf(WebKitWebProcessTerminationReason reason) {
 // The page went with its process (killed with SIGKILL, it "crashed" too): what it had begun goes
 // with it, and the web view stays empty until it loads again. Found while checking WebKitGTK 2.50:
 // the scripts on their way to the page (the confirmations of the keys handed to it among them)
-// are answered with an error, so those keys count as handled (page_order.cpp).
+// are answered with an error, so those keys count as handled (page_order.cpp). A dialog the page
+// asked for answers as cancelled from now on, and closes once the host heard of the end (which
+// holds the keys typed at the window for the page loaded again): the keys typed after it go there.
 void onWebProcessGone(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
     auto& record = *static_cast<GtkWebViewRecord*>(data);
     gtkDropTextOfPage(*record.state, gtkPageOf(record));
@@ -180,6 +183,7 @@ void onWebProcessGone(WebKitWebView*, WebKitWebProcessTerminationReason reason, 
         if (target.events.processEnded != nullptr) {
             target.events.processEnded(target.events.context, webViewRef(target), end);
         }
+        gtkCloseDialogsOfGonePages(*target.state, target.number);
     });
 }
 
@@ -314,9 +318,11 @@ void destroy(void* self, ViewRef ref) {
     forgetKeysHanded(record);
     forgetDraws(record);
     gtk_widget_destroy(record.widget);
-    web.webViews.erase(record.number);
-    // What waited for keys this page was to handle goes on.
+    const std::uint64_t number = record.number;
+    web.webViews.erase(number);
+    // What waited for keys this page was to handle goes on, and a dialog it asked for closes.
     wakeKeyWaiters(gtkState(self));
+    gtkCloseDialogsOfGonePages(gtkState(self), number);
 }
 
 void setFrame(void*, ViewRef ref, RectD frame, bool followsWindow) {
