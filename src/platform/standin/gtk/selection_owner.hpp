@@ -16,7 +16,8 @@ struct GtkState;
 
 // Takes the clipboard for the text `serial` at the display server's time `time` (0: now), and
 // offers `text`, or nothing yet when it is nullopt (pending: gtkFillText brings it); `page` names
-// the web view whose request took it (0: none known), whose going ends a pending text. False, and
+// the page whose request took it (0: none known): one document of a web view, by a number that
+// changes at each commit and each end of its process; its going ends a pending text. False, and
 // the clipboard as it was, where the server refused the take: something else took the clipboard
 // after `time`. The offer before goes either way when this one is taken.
 bool gtkOfferText(GtkState& state, std::uint64_t serial, std::optional<std::string_view> text, std::uint32_t time,
@@ -33,7 +34,8 @@ bool gtkFillText(GtkState& state, std::uint64_t serial, std::string_view bytes);
 // clipboard is given up where it is still this one's. Nothing for a text that is there, or for
 // another serial.
 void gtkDropText(GtkState& state, std::uint64_t serial);
-// The web view `page` is gone (or shows another document): a pending text it took ends as dropped.
+// The page `page` is gone (its web view went, showed another document, or its process ended): a
+// pending text it took ends as dropped.
 void gtkDropTextOfPage(GtkState& state, std::uint64_t page);
 // The window the texts are offered from, as the display server names it; 0 before the first.
 std::uint64_t gtkTextOwnerWindow(const GtkState& state);
