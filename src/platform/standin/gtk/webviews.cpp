@@ -245,6 +245,14 @@ void onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelec
     });
 }
 
+// Makes a web view's widget, and nothing else. WebKit leaves some of what it makes for the view in a
+// cycle of its own at exit: the sanitizer run's leak check passes over what is allocated under this
+// call (tests/lsan.supp), so it stays a call of its own that does no other work.
+[[gnu::noinline]] GtkWidget* newWebViewWidget(WebKitWebContext* context, WebKitUserContentManager* content) {
+    return GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+}
+
 ViewRef create(void* self, const WebViewDescription& description) {
     GtkState& state = gtkState(self);
     GtkWebState& web = gtkWebState(state);
@@ -262,8 +270,7 @@ ViewRef create(void* self, const WebViewDescription& description) {
     record->scheme = std::string(description.scheme);
     record->events = description.events;
     record->content.reset(webkit_user_content_manager_new());
-    record->widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.context.get(),
-                                             "user-content-manager", record->content.get(), nullptr));
+    record->widget = newWebViewWidget(web.context.get(), record->content.get());
     WebKitWebView* webView = WEBKIT_WEB_VIEW(record->widget);
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(webView), TRUE);
     if (description.transparent) {
