@@ -392,6 +392,11 @@ gboolean onInspectorAttach(WebKitWebInspector* inspector, gpointer) {
     return FALSE;
 }
 
+// Shows a web view's inspector, and does nothing else. WebKit makes the inspector's own page as it
+// first shows, and leaves some of it in a cycle at exit as it does for every web view (see
+// newWebViewWidget): the sanitizer run's leak check passes over what is allocated under this call.
+[[gnu::noinline]] void showWebInspector(WebKitWebInspector* inspector) { webkit_web_inspector_show(inspector); }
+
 // Developer extras are on for every web view.
 void showInspector(void*, ViewRef ref) {
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(WEBKIT_WEB_VIEW(webViewRecord(ref).widget));
@@ -402,7 +407,7 @@ void showInspector(void*, ViewRef ref) {
     if (webkit_web_inspector_get_web_view(inspector) == nullptr) {
         g_object_set_data(G_OBJECT(inspector), kOpenDetachedKey, GINT_TO_POINTER(1));
     }
-    webkit_web_inspector_show(inspector);
+    showWebInspector(inspector);
 }
 
 }  // namespace
