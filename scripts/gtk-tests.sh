@@ -56,11 +56,13 @@ export GSETTINGS_BACKEND=memory
 # In a sanitizer build, a GLib object the program never freed must reach LeakSanitizer: GLib's
 # slice allocator would keep it in slabs of its own, where it counts as reachable, so GLib
 # allocates with malloc instead; and since GLib and GTK keep no frame pointers, where each
-# allocation was made is read from the unwind tables, 16 frames deep, so that the program's own
-# caller shows. A suppression (tests/lsan.supp) matches a leak by any of the frames kept, not only
-# those nearest the allocation: a deeper stack lets more of them match, and is slower.
+# allocation was made is read from the unwind tables, 20 frames deep (18 past the sanitizer's own),
+# so that the program's own caller shows. A suppression (tests/lsan.supp) matches a leak by any of
+# the frames kept, not only those nearest the allocation: a deeper stack lets more of them match,
+# and is slower. WebKit's own leaks show no frame with a name but the program's call under which
+# they are made, 15 frames below the allocation when the inspector first shows (webviews.cpp).
 export G_SLICE=always-malloc
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0:malloc_context_size=16
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0:malloc_context_size=20
 unset DISPLAY WAYLAND_DISPLAY
 
 # One display with its session: a session bus that starts none of the services installed on the

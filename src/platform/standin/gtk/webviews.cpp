@@ -252,6 +252,14 @@ void onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelec
     });
 }
 
+// Makes a web view's widget, and nothing else. WebKit leaves some of what it makes for the view in a
+// cycle of its own at exit: the sanitizer run's leak check passes over what is allocated under this
+// call (tests/lsan.supp), so it stays a call of its own that does no other work.
+[[gnu::noinline]] GtkWidget* newWebViewWidget(WebKitWebContext* context, WebKitUserContentManager* content) {
+    return GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+}
+
 ViewRef create(void* self, const WebViewDescription& description) {
     GtkState& state = gtkState(self);
     GtkWebState& web = gtkWebState(state);
@@ -269,8 +277,7 @@ ViewRef create(void* self, const WebViewDescription& description) {
     record->scheme = std::string(description.scheme);
     record->events = description.events;
     record->content.reset(webkit_user_content_manager_new());
-    record->widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web.context.get(),
-                                             "user-content-manager", record->content.get(), nullptr));
+    record->widget = newWebViewWidget(web.context.get(), record->content.get());
     WebKitWebView* webView = WEBKIT_WEB_VIEW(record->widget);
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(webView), TRUE);
     if (description.transparent) {
@@ -394,6 +401,11 @@ gboolean onInspectorAttach(WebKitWebInspector* inspector, gpointer) {
     return FALSE;
 }
 
+// Shows a web view's inspector, and does nothing else. WebKit makes the inspector's own page as it
+// first shows, and leaves some of it in a cycle at exit as it does for every web view (see
+// newWebViewWidget): the sanitizer run's leak check passes over what is allocated under this call.
+[[gnu::noinline]] void showWebInspector(WebKitWebInspector* inspector) { webkit_web_inspector_show(inspector); }
+
 // Developer extras are on for every web view.
 void showInspector(void*, ViewRef ref) {
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(WEBKIT_WEB_VIEW(webViewRecord(ref).widget));
@@ -404,7 +416,7 @@ void showInspector(void*, ViewRef ref) {
     if (webkit_web_inspector_get_web_view(inspector) == nullptr) {
         g_object_set_data(G_OBJECT(inspector), kOpenDetachedKey, GINT_TO_POINTER(1));
     }
-    webkit_web_inspector_show(inspector);
+    showWebInspector(inspector);
 }
 
 }  // namespace
