@@ -244,8 +244,8 @@ TEST(GtkSerialVostraClipboard, PageTextReachesOtherProgramsAndComesBackExactly) 
 }
 
 // A copy whose begin waits behind a dialog the application shows for the page (it is handed on
-// once the dialog ends) is the doing of the page that sent it: where that page was reloaded
-// meanwhile, the copy takes nothing, and the clipboard keeps what it held. (It was taken as the
+// once the dialog ends, which it does with the page) is the doing of the page that sent it: where
+// that page was reloaded meanwhile, the copy takes nothing, and the clipboard keeps what it held. (It was taken as the
 // doing of the page whose message showed the dialog, which the reload did not end: the claim
 // held the clipboard, and made every program that read it wait 10 s for a text that never came.)
 TEST(GtkSerialVostraClipboard, ACopyBegunBehindADialogOfAPageReloadedMeanwhileTakesNothing) {
@@ -261,8 +261,9 @@ TEST(GtkSerialVostraClipboard, ACopyBegunBehindADialogOfAPageReloadedMeanwhileTa
             " setTimeout(() => { vexa.invoke('vostra.clipboard.begin').catch(() => {}); location.reload(); });"
             " return 'asked'; })()")
         .until("window.goes === undefined && " + pageReady())
-        // The dialog is still up: what the page sent meanwhile waits for it.
-        .then([] { return closeShownDialogs(); })
+        // The dialog goes with the page that asked for it; what that page sent meanwhile waited for
+        // it.
+        .then([] { return !dialogShows(); })
         // (Asked of the page once the dialog's own loop has ended and what waited for it went on.)
         .until(pageReady())
         .then([&] {

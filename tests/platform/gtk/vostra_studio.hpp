@@ -100,6 +100,17 @@ inline StartupSystem bundledSystem() {
     return system;
 }
 
+// Whether a dialog of this process shows.
+inline bool dialogShows() {
+    GList* toplevels = gtk_window_list_toplevels();
+    bool shows = false;
+    for (GList* item = toplevels; item != nullptr; item = item->next) {
+        shows = shows || (GTK_IS_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)));
+    }
+    g_list_free(toplevels);
+    return shows;
+}
+
 // Cancels every dialog on screen; answers whether there was one.
 inline bool closeShownDialogs() {
     GList* toplevels = gtk_window_list_toplevels();
