@@ -54,7 +54,7 @@ void onOwnerChange(GtkClipboard*, GdkEvent* event, gpointer data) {
     const GdkEventOwnerChange& change = event->owner_change;
     if (change.reason != GDK_OWNER_CHANGE_NEW_OWNER || change.owner == nullptr) return;
     const bool foreign = gdk_window_get_window_type(change.owner) == GDK_WINDOW_FOREIGN;
-    if (foreign && gdk_x11_window_get_xid(change.owner) == gtkTextOwnerWindow(state)) return;
+    if (foreign && gtkIsTextOwnerWindow(state, gdk_x11_window_get_xid(change.owner))) return;
     if (!foreign && state.clipboardOffer) return;
     ++state.takesSeen;
 }

@@ -73,21 +73,17 @@ void setProperty(GtkSelectionOwner& owner, std::uint32_t window, std::uint32_t p
     changeProperty(owner.wire, x11::kReplace, window, property, type, format, bytes);
 }
 
-// A change of no bytes of the stamp property of the owner's window; the request's number.
-std::uint32_t changeStamp(GtkSelectionOwner& owner) {
-    return changeProperty(owner.wire, x11::kAppend, owner.window, owner.atoms.stamp, x11::kAtomString, 8, {});
-}
-
 // The display server's time now: that of a change of a property of the owner's window. Waits for
 // the server, and for no other program; the events that come before are taken in for the loop.
 std::uint32_t serverTime(GtkSelectionOwner& owner, OwnerHold& hold) {
     owner.stampTime.reset();
+    owner.stampWanted = true;
     changeStamp(owner);
-    if (!awaitServer(owner, hold, [&] { return owner.stampTime.has_value(); })) return 0;
-    return *owner.stampTime;
+    const bool told = awaitServer(owner, hold, [&] { return owner.stampTime.has_value(); });
+    owner.stampWanted = false;
+    return told ? *owner.stampTime : 0;
 }
 
-// Whether the clipboard's owner is the owner's window now (asked of the server).
 bool holds(GtkSelectionOwner& owner, OwnerHold& hold) {
     owner.ownerAnswer.reset();
     owner.ownerAsked = getSelectionOwner(owner.wire, owner.atoms.clipboard);
@@ -388,12 +384,21 @@ bool fillLapsed(GtkSelectionOwner& owner, OwnerHold& hold, std::uint64_t serial,
 
 }  // namespace
 
+std::uint32_t changeStamp(GtkSelectionOwner& owner) {
+    return changeProperty(owner.wire, x11::kAppend, owner.window, owner.atoms.stamp, x11::kAtomString, 8, {});
+}
+
+bool ownerHoldsClipboard(GtkSelectionOwner& owner, OwnerHold& hold) { return holds(owner, hold); }
+
+void endOfferTaken(GtkSelectionOwner& owner) { endOffer(owner, false); }
+
 GtkSelectionOwner* openOwner(GtkState& state) {
     if (!connectSelection(state)) return nullptr;
     GtkSelectionConnection& shared = *state.selection;
     if (shared.owner) return shared.owner.get();
     auto owner = std::make_unique<GtkSelectionOwner>();
-    if (!openWire(owner->wire, DisplayString(shared.display))) return nullptr;
+    owner->displayName = DisplayString(shared.display);
+    if (!openWire(owner->wire, owner->displayName.c_str())) return nullptr;
     owner->shared = &shared;
     owner->atoms = {static_cast<std::uint32_t>(shared.clipboard), static_cast<std::uint32_t>(shared.targets),
                     static_cast<std::uint32_t>(shared.incr),      static_cast<std::uint32_t>(shared.utf8),
@@ -421,6 +426,7 @@ void closeOwner(std::unique_ptr<GtkSelectionOwner>& owner) {
     // The thread sends what was asked before it ends.
     stopOwnerThread(*owner);
     closeWire(owner->wire);
+    if (owner->spare.xcb != nullptr) closeWire(owner->spare);
     owner.reset();
 }
 
@@ -598,8 +604,12 @@ void gtkDropTextOfPage(GtkState& state, std::uint64_t page) {
     flushOwner(*owner, hold);
 }
 
-std::uint64_t gtkTextOwnerWindow(const GtkState& state) {
-    return state.selection && state.selection->owner ? state.selection->owner->window : 0;
+bool gtkIsTextOwnerWindow(const GtkState& state, std::uint64_t window) {
+    GtkSelectionOwner* owner = state.selection ? state.selection->owner.get() : nullptr;
+    if (owner == nullptr || window == 0) return false;
+    std::lock_guard<std::mutex> held(owner->lock);
+    return window == owner->window ||
+           std::find(owner->pastWindows.begin(), owner->pastWindows.end(), window) != owner->pastWindows.end();
 }
 
 }  // namespace kelvo::standin

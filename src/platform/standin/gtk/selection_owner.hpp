@@ -37,7 +37,8 @@ void gtkDropText(GtkState& state, std::uint64_t serial);
 // The page `page` is gone (its web view went, showed another document, or its process ended): a
 // pending text it took ends as dropped.
 void gtkDropTextOfPage(GtkState& state, std::uint64_t page);
-// The window the texts are offered from, as the display server names it; 0 before the first.
-std::uint64_t gtkTextOwnerWindow(const GtkState& state);
+// Whether the window (as the display server names it) is one the texts are offered from, now or
+// before.
+bool gtkIsTextOwnerWindow(const GtkState& state, std::uint64_t window);
 
 }  // namespace kelvo::standin

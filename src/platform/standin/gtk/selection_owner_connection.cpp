@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "platform/standin/gtk/selection_owner_state.hpp"
@@ -56,10 +57,23 @@ constexpr int kMostBusyTurns = 64;
 // that, they are dropped).
 constexpr std::size_t kMostHeld = 16384;
 constexpr std::size_t kMostRefusalsHeld = kMostHeld / 4;
-// How recently the thread must have found the socket empty for what it knows of the windows'
-// goings to hold for an answer: a program that asked can end, and another take its window's number,
-// in not much longer.
+// How recently the thread must have found the socket holding little for what it knows of the
+// windows' goings to hold for an answer: a program that asked can end, and another take its window's
+// number, in not much longer.
 constexpr std::int64_t kCaughtUpUs = 2'000;
+// What a read takes at most where the server is behind on nothing: it sends each event as it makes
+// it, a few at a time, while it keeps up; where it is behind, it writes a large part of what it
+// queued at a time (tens or hundreds of kilobytes), and the socket is found empty between writes.
+// Reads that took more for kFarBehindUs, or one right after the process went on after a stop, find
+// the server far behind: the owner starts afresh (startAfresh).
+constexpr std::size_t kBehindBytes = std::size_t{16} << 10;
+constexpr std::int64_t kFarBehindUs = 100'000;
+constexpr std::int64_t kResumedUs = 100'000;
+// How long after a program's request was dropped (past its window's budget) the owner counts
+// itself flooded.
+constexpr std::int64_t kFloodedUs = 2'000'000;
+// How often the spare connection is tried for where it cannot be made.
+constexpr std::int64_t kSpareRetryUs = 1'000'000;
 // How long a window that asked past its budget must have asked nothing before its requests have their
 // turn: a program that asks far more than a reader does may end at any moment while it asks, and
 // one that ended has gone by then, its going read before the answer (sent to its window's number,
@@ -117,7 +131,10 @@ void takeRequest(GtkSelectionOwner& owner, const std::uint8_t* record, std::int6
     if (field32(record, 8) != owner.window) return;
     const std::uint32_t requestor = field32(record, 12);
     const GtkAdmission admission = admitRequest(owner, requestor, now);
-    if (admission == GtkAdmission::dropped) return;
+    if (admission == GtkAdmission::dropped) {
+        owner.floodedAt = now;
+        return;
+    }
     const bool refused = admission == GtkAdmission::refused;
     if (refused && owner.refusalsHeld >= kMostRefusalsHeld) return;
     const auto heldOfRequestor = owner.heldRequests.find(requestor);
@@ -208,7 +225,18 @@ bool takeIn(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t until) {
             ++owner.recordsTaken;
         }
         if (read == WireRead::closed) owner.wire.broken = true;
-        owner.drainedAt = read == WireRead::none ? now : 0;
+        // The last read that took anything took little: the server sends each event as it makes
+        // it, and is behind on nothing. (Behind, it writes as much as the socket takes, a write now
+        // and then, and the socket is found empty between them.)
+        if (read == WireRead::some) {
+            owner.lastReadBytes = owner.wire.lastRead;
+            if (owner.wire.lastRead < kBehindBytes) {
+                owner.fullSince = 0;
+            } else if (owner.fullSince == 0) {
+                owner.fullSince = now;
+            }
+        }
+        owner.drainedAt = owner.lastReadBytes < kBehindBytes ? now : 0;
         owner.changed.notify_all();
         if (read != WireRead::some) return false;
         if (now >= until) return true;
@@ -352,6 +380,26 @@ std::int64_t nextDue(const GtkSelectionOwner& owner, std::int64_t timers) {
     return next;
 }
 
+// The process went on after a stop (SIGCONT), and the thread's wake to tell it of that.
+std::atomic<bool> gResumed{false};
+std::atomic<int> gResumeWake{-1};
+
+void onResumed(int) {
+    gResumed = true;
+    const int wake = gResumeWake.load();
+    const char woken = 0;
+    if (wake >= 0 && ::write(wake, &woken, 1) < 0) return;
+}
+
+// Whether the server is far behind in sending: a while of reads that each took much, or one right
+// after a stop; or the process went on after a stop while a program flooded it (the server's queue
+// then is as long as the stop, and the flood goes on adding to it).
+bool farBehind(const GtkSelectionOwner& owner, std::int64_t now) {
+    if (owner.resumedAt == now && owner.floodedAt != 0 && now - owner.floodedAt < kFloodedUs) return true;
+    if (owner.fullSince == 0) return false;
+    return now - owner.fullSince >= kFarBehindUs || (owner.resumedAt != 0 && now - owner.resumedAt < kResumedUs);
+}
+
 // The thread: takes in, and serves, until the connection ends. Its last turn sends what the
 // requests made hold.
 void serve(GtkSelectionOwner& owner) {
@@ -359,7 +407,13 @@ void serve(GtkSelectionOwner& owner) {
     pollfd ready[2] = {{owner.wire.fd, POLLIN, 0}, {owner.woken, POLLIN, 0}};
     Turn turn = Turn::idle;
     for (;;) {
+        // Gone on after a stop: the server may have queued much meanwhile.
+        if (gResumed.exchange(false)) {
+            owner.resumedAt = g_get_monotonic_time();
+            if (farBehind(owner, owner.resumedAt) && startAfresh(owner, hold)) ready[0].fd = owner.wire.fd;
+        }
         const bool more = takeIn(owner, hold, g_get_monotonic_time() + kTakeInUs);
+        if (farBehind(owner, g_get_monotonic_time()) && startAfresh(owner, hold)) ready[0].fd = owner.wire.fd;
         const std::int64_t now = g_get_monotonic_time();
         const std::int64_t timers = endWhatIsDue(owner, now);
         sweepRequestors(owner, now);
@@ -377,6 +431,12 @@ void serve(GtkSelectionOwner& owner) {
         owner.changed.notify_all();
         if (owner.stopping || owner.wire.broken) break;
         if (more || turn == Turn::more || turn == Turn::behind) continue;
+        // Idle: the spare connection is made, where there is none (tried a second apart).
+        if (owner.spare.xcb == nullptr && now - owner.spareTriedAt >= kSpareRetryUs) {
+            owner.spareTriedAt = now;
+            makeSpare(owner, hold);
+            continue;
+        }
         // Nothing to do until the server sends something, a call wakes the thread, or what is held
         // comes due.
         const std::int64_t until = nextDue(owner, timers);
@@ -457,6 +517,10 @@ void holdRequestsAgain(GtkSelectionOwner& owner, std::span<const GtkTextRequest>
     if (!requests.empty()) wakeThread(owner);
 }
 
+void dropHeldWhere(GtkSelectionOwner& owner, const std::function<bool(const GtkHeldEvent&)>& drop) {
+    dropHeld(owner, drop);
+}
+
 void dropHeldEventsOf(GtkSelectionOwner& owner, std::uint32_t window) {
     dropHeld(owner, [&](const GtkHeldEvent& held) {
         return held.request.requestor == window &&
@@ -480,6 +544,15 @@ bool startOwnerThread(GtkSelectionOwner& owner) {
         owner.threadId = owner.thread.get_id();
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // A stop is noted as the process goes on, where nothing else of the process's takes SIGCONT.
+    struct sigaction resumed = {};
+    if (::sigaction(SIGCONT, nullptr, &resumed) == 0 && resumed.sa_handler == SIG_DFL) {
+        gResumeWake = owner.wakeThread;
+        resumed.sa_handler = onResumed;
+        resumed.sa_flags = SA_RESTART;
+        sigemptyset(&resumed.sa_mask);
+        ::sigaction(SIGCONT, &resumed, nullptr);
+    }
     return true;
 }
 
@@ -488,6 +561,8 @@ void stopOwnerThread(GtkSelectionOwner& owner) {
         std::lock_guard<std::mutex> held(owner.lock);
         owner.stopping = true;
     }
+    int expected = owner.wakeThread;
+    gResumeWake.compare_exchange_strong(expected, -1);
     if (owner.thread.joinable()) {
         wakeThread(owner);
         owner.thread.join();

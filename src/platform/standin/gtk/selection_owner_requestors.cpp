@@ -175,4 +175,24 @@ void forgetRequestors(GtkSelectionOwner& owner, std::int64_t now) {
     });
 }
 
+void watchRequestorsAgain(GtkSelectionOwner& owner) {
+    owner.transfers.clear();
+    std::erase_if(owner.requestors, [](const auto& entry) { return !entry.second.own && entry.second.exceeded; });
+    for (auto& [window, requestor] : owner.requestors) {
+        if (requestor.own) continue;
+        requestor.settled = false;
+        requestor.mask = x11::kStructureNotifyMask;
+        requestor.watchedFrom = selectWindowEvents(owner.wire, window, requestor.mask);
+    }
+    forget(owner);
+    dropHeldWhere(owner, [&](const GtkHeldEvent& held) {
+        return held.code == x11::kPropertyNotify ||
+               (held.code == x11::kSelectionRequest && !owner.requestors.contains(held.request.requestor));
+    });
+    std::erase_if(owner.waiting, [&](const GtkWaitingRequest& waiting) {
+        return !owner.requestors.contains(waiting.request.requestor);
+    });
+    if (owner.rootWatched) selectWindowEvents(owner.wire, owner.wire.root, x11::kSubstructureNotifyMask);
+}
+
 }  // namespace kelvo::standin

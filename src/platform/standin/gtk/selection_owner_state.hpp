@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -142,6 +143,7 @@ enum class GtkAdmission : std::uint8_t {
 struct GtkSelectionOwner {
     GtkSelectionConnection* shared = nullptr;  // the reads' connection: the display, for text forms
     GtkOwnerAtoms atoms;
+    std::string displayName;
     X11Wire wire;
     std::mutex lock;
     std::condition_variable changed;  // the thread took something in
@@ -151,6 +153,14 @@ struct GtkSelectionOwner {
     int woken = -1;       // the thread's end of it
     bool stopping = false;
     std::uint32_t window = 0;  // the window the text is offered from
+    // The windows it was offered from before the owner started afresh (startAfresh), the oldest
+    // first, and how many times it did.
+    std::vector<std::uint32_t> pastWindows;
+    int freshStarts = 0;
+    // A connection made ahead, with its window, that the owner starts afresh on (none: no xcb).
+    X11Wire spare;
+    std::uint32_t spareWindow = 0;
+    std::int64_t spareTriedAt = 0;  // (monotonic µs)
     // The offer.
     std::unique_ptr<GtkOfferedText> offered;
     std::vector<GtkWaitingRequest> waiting;  // the oldest first
@@ -197,6 +207,13 @@ struct GtkSelectionOwner {
     // not since it began reading again): what the owner knows of the windows' goings is as recent as
     // the server's last word then.
     std::int64_t drainedAt = 0;
+    std::size_t lastReadBytes = 0;  // what the last read that took anything took
+    // Since when (monotonic µs) each read took as much as the socket holds (0: the last did not):
+    // the server is behind in sending, by as much as it has queued; and when the process last went
+    // on after a stop (0: not lately).
+    std::int64_t fullSince = 0;
+    std::int64_t resumedAt = 0;
+    std::int64_t floodedAt = 0;  // (monotonic µs) a request was last dropped, past its window's budget
     // This process's monotonic clock (ms) less the server's, as far as known.
     std::optional<std::uint32_t> clockDifference;
     // A call's wait for the server: the selection's owner asked (the request, its answer), and the
@@ -204,6 +221,7 @@ struct GtkSelectionOwner {
     std::uint32_t ownerAsked = 0;
     std::optional<std::uint32_t> ownerAnswer;
     std::optional<std::uint32_t> stampTime;
+    bool stampWanted = false;
 
     // `busyTurns` counts the turns in a row that ended with work left; `turnBytes` the bytes of text
     // sent this turn.
@@ -250,10 +268,18 @@ void noteServerTime(GtkSelectionOwner& owner, std::uint32_t time);
 void holdRequestsAgain(GtkSelectionOwner& owner, std::span<const GtkTextRequest> requests, bool refused);
 // Drops the events held of the window (it went: nobody is there to answer).
 void dropHeldEventsOf(GtkSelectionOwner& owner, std::uint32_t window);
+// Drops every held event `drop` picks, those put off among them.
+void dropHeldWhere(GtkSelectionOwner& owner, const std::function<bool(const GtkHeldEvent&)>& drop);
 // Starts the thread; false where it cannot be.
 bool startOwnerThread(GtkSelectionOwner& owner);
 // Ends it once it sent what the requests made hold (the lock not held).
 void stopOwnerThread(GtkSelectionOwner& owner);
+
+// selection_owner_afresh.cpp: the offer moves to a window of a new connection, and the old one
+// closes with what the server queued for it; false where no new connection can be made.
+bool startAfresh(GtkSelectionOwner& owner, OwnerHold& hold);
+// Makes the spare connection where there is none (the lock let go meanwhile).
+void makeSpare(GtkSelectionOwner& owner, OwnerHold& hold);
 
 // selection_owner_requestors.cpp: the requestor windows, their budgets and goings.
 GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std::int64_t now);
@@ -274,12 +300,24 @@ void noteAsked(GtkSelectionOwner& owner, std::int64_t now);
 // The requestors nothing is kept of are forgotten once `nextSweep` came.
 void sweepRequestors(GtkSelectionOwner& owner, std::int64_t now);
 void forgetRequestors(GtkSelectionOwner& owner, std::int64_t now);
+// On a new connection: every requestor window that asked within its budget is watched again (as at
+// its first request, a question to come back before it is answered), the others forgotten with
+// their requests held or waiting (a program that asks past its budget may end at any moment, and
+// while the old connection was behind, another may have been given its window's number); every
+// answer in pieces ends; the root is watched again, where it was.
+void watchRequestorsAgain(GtkSelectionOwner& owner);
 bool keptRequestor(const GtkSelectionOwner& owner, std::uint32_t window);
 
 // selection_owner.cpp: the offer and the answers.
 bool ownerWants(const GtkSelectionOwner& owner, const GtkHeldEvent& event);
 void handleOwnerEvent(GtkSelectionOwner& owner, const GtkHeldEvent& event, OwnerHold& hold);
 void refuseRequest(GtkSelectionOwner& owner, const GtkTextRequest& request);
+// A change of no bytes of the stamp property of the owner's window; the request's number.
+std::uint32_t changeStamp(GtkSelectionOwner& owner);
+// Whether the clipboard's owner is the owner's window now (asked of the server).
+bool ownerHoldsClipboard(GtkSelectionOwner& owner, OwnerHold& hold);
+// The offer ends, the clipboard taken by another program (its waiting requests refused).
+void endOfferTaken(GtkSelectionOwner& owner);
 // Ends what the owner keeps of a window that went: its answers in pieces, its requests waiting.
 void forgetWindow(GtkSelectionOwner& owner, std::uint32_t window);
 // What came due by `now`: answers whose requestors took no piece for the answer wait, requests

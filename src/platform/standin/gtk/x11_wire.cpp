@@ -189,12 +189,16 @@ WireRead readWire(X11Wire& wire) {
         wire.to -= wire.from;
         wire.from = 0;
     }
-    const ssize_t got = ::recv(wire.fd, wire.in.get() + wire.to, kInputBytes - wire.to, 0);
+    ssize_t got = -1;
+    do {
+        got = ::recv(wire.fd, wire.in.get() + wire.to, kInputBytes - wire.to, 0);
+    } while (got < 0 && errno == EINTR);
+    wire.lastRead = got > 0 ? static_cast<std::size_t>(got) : 0;
     if (got > 0) {
         wire.to += static_cast<std::size_t>(got);
         return WireRead::some;
     }
-    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return WireRead::none;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return WireRead::none;
     return WireRead::closed;
 }
 

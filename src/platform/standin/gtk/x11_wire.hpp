@@ -42,6 +42,7 @@ struct X11Wire {
     std::size_t from = 0;
     std::size_t to = 0;
     std::size_t skip = 0;
+    std::size_t lastRead = 0;  // the bytes the last read took
 };
 
 inline constexpr std::size_t kX11RecordBytes = 32;
