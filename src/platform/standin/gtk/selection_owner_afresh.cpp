@@ -7,11 +7,11 @@
 // events in memory, and then writes no more than the socket takes at a time, moving the rest of its
 // queue down after each write: a queue of a few hundred megabytes (a stop of half a second during a
 // flood) takes it longer to write than the flood takes to add to it, and the owner would never catch
-// up while the flood goes on. The owner's offer moves to the window of a connection made ahead,
-// taken at the same time as before, and the old connection closes, its queue with it: the requests
-// in it, those that came while the process was stopped, go unanswered; so do those held of the
-// programs that asked past their budgets (see watchRequestorsAgain), and every answer in pieces
-// ends. The questions and calls that waited for the old connection are asked again.
+// up while the flood goes on (a queue of a few megabytes comes in a moment). The owner's offer
+// moves to the window of a connection made ahead, taken at the same time as before, and the old
+// connection closes, its queue with it: the requests in it, those that came while the process was
+// stopped and in the moment after, go unanswered; so do those held of the programs that asked
+// past their budgets (see watchRequestorsAgain), and every answer in pieces ends. The questions and calls that waited for the old connection are asked again.
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -69,6 +69,7 @@ bool startAfresh(GtkSelectionOwner& owner, OwnerHold& hold) {
     if (owner.pastWindows.size() >= kPastWindowsKept) owner.pastWindows.erase(owner.pastWindows.begin());
     owner.pastWindows.push_back(std::exchange(owner.window, window));
     owner.fullSince = 0;
+    owner.fullBytes = 0;
     owner.resumedAt = 0;
     owner.settling = 0;
     owner.drainedAt = 0;

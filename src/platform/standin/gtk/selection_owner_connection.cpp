@@ -64,11 +64,16 @@ constexpr std::int64_t kCaughtUpUs = 2'000;
 // What a read takes at most where the server is behind on nothing: it sends each event as it makes
 // it, a few at a time, while it keeps up; where it is behind, it writes a large part of what it
 // queued at a time (tens or hundreds of kilobytes), and the socket is found empty between writes.
-// Reads that took more for kFarBehindUs, or one right after the process went on after a stop, find
-// the server far behind: the owner starts afresh (startAfresh).
+// Reads that took more for kFarBehindUs and kFarBehindBytes in all find the server far behind: the
+// owner starts afresh (startAfresh), and what the server queued goes unanswered. (A burst of
+// requests of many programs that keep to the protocol, each window within its budget, comes to a
+// few hundred kilobytes at most, which the server sends in a moment once the owner reads again,
+// however slowly it takes them; a flood on a busy machine puts the server behind again and again,
+// for moments, and what it queued comes in a moment too.)
 constexpr std::size_t kBehindBytes = std::size_t{16} << 10;
-constexpr std::int64_t kFarBehindUs = 100'000;
-constexpr std::int64_t kResumedUs = 100'000;
+constexpr std::int64_t kFarBehindUs = 1'000'000;
+constexpr std::size_t kFarBehindBytes = std::size_t{4} << 20;
+constexpr std::int64_t kResumedUs = 20'000;
 // How long after a program's request was dropped (past its window's budget) the owner counts
 // itself flooded.
 constexpr std::int64_t kFloodedUs = 2'000'000;
@@ -232,8 +237,10 @@ bool takeIn(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t until) {
             owner.lastReadBytes = owner.wire.lastRead;
             if (owner.wire.lastRead < kBehindBytes) {
                 owner.fullSince = 0;
-            } else if (owner.fullSince == 0) {
-                owner.fullSince = now;
+                owner.fullBytes = 0;
+            } else {
+                if (owner.fullSince == 0) owner.fullSince = now;
+                owner.fullBytes += owner.wire.lastRead;
             }
         }
         owner.drainedAt = owner.lastReadBytes < kBehindBytes ? now : 0;
@@ -330,7 +337,7 @@ void askSettle(GtkSelectionOwner& owner) {
 enum class Turn : std::uint8_t {
     idle,      // nothing held can be handled
     settling,  // the front waits for the answer to a question
-    behind,    // the front waits for the thread to take in what the socket holds
+    behind,    // the front waits for the thread to find the server behind on nothing
     more,      // the turn's bound came with more to handle
 };
 
@@ -339,6 +346,9 @@ Turn handleHeld(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t now) {
     int handled = 0;
     owner.turnBytes = 0;
     takeDeferred(owner, now);
+    // Gone on after a stop while flooded: nothing is answered until it is known whether the owner
+    // starts afresh (an answer's request may be on the connection that goes).
+    if (owner.resumedAt != 0) return Turn::behind;
     while (!owner.held.empty()) {
         const GtkHeldEvent& front = owner.held.front();
         if (!ownerWants(owner, front)) {
@@ -353,7 +363,10 @@ Turn handleHeld(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t now) {
             if (!watchAsked(owner, front.request.requestor)) askSettle(owner);
             return Turn::settling;
         } else if (writesToOther(owner, front) && !caughtUp(owner, g_get_monotonic_time())) {
-            // Its window may have gone since.
+            // Its window may have gone since. A question's answer comes after all the server sent
+            // before it: where the reads that take it take little, the server is behind on nothing
+            // (and where nothing more comes, it is the read that tells).
+            if (owner.settling == 0) askSettle(owner);
             return Turn::behind;
         } else {
             const GtkHeldEvent event = front;
@@ -376,6 +389,7 @@ std::int64_t nextDue(const GtkSelectionOwner& owner, std::int64_t timers) {
         if (at != 0 && (next == 0 || at < next)) next = at;
     };
     for (const GtkHeldEvent& deferred : owner.deferred) sooner(quietAt(owner, deferred.request.requestor));
+    if (owner.resumedAt != 0) sooner(owner.resumedAt + kResumedUs);
     sooner(owner.nextSweep);
     return next;
 }
@@ -391,13 +405,21 @@ void onResumed(int) {
     if (wake >= 0 && ::write(wake, &woken, 1) < 0) return;
 }
 
-// Whether the server is far behind in sending: a while of reads that each took much, or one right
-// after a stop; or the process went on after a stop while a program flooded it (the server's queue
-// then is as long as the stop, and the flood goes on adding to it).
-bool farBehind(const GtkSelectionOwner& owner, std::int64_t now) {
-    if (owner.resumedAt == now && owner.floodedAt != 0 && now - owner.floodedAt < kFloodedUs) return true;
-    if (owner.fullSince == 0) return false;
-    return now - owner.fullSince >= kFarBehindUs || (owner.resumedAt != 0 && now - owner.resumedAt < kResumedUs);
+// Whether the server is far behind in sending: a while of reads that each took much, and much in
+// all; or, where the process went on after a stop while a program flooded it, reads that still took
+// much kResumedUs after (the server's queue then is as long as the stop, and the flood goes on
+// adding to it; what programs that keep to the protocol asked meanwhile is read long before).
+bool farBehind(GtkSelectionOwner& owner, std::int64_t now) {
+    if (owner.resumedAt != 0 && now - owner.resumedAt >= kResumedUs) {
+        owner.resumedAt = 0;
+        if (owner.fullSince != 0) return true;
+    }
+    return owner.fullSince != 0 && now - owner.fullSince >= kFarBehindUs && owner.fullBytes >= kFarBehindBytes;
+}
+
+// Whether a program flooded the owner lately.
+bool floodedLately(const GtkSelectionOwner& owner, std::int64_t now) {
+    return owner.floodedAt != 0 && now - owner.floodedAt < kFloodedUs;
 }
 
 // The thread: takes in, and serves, until the connection ends. Its last turn sends what the
@@ -408,9 +430,10 @@ void serve(GtkSelectionOwner& owner) {
     Turn turn = Turn::idle;
     for (;;) {
         // Gone on after a stop: the server may have queued much meanwhile.
-        if (gResumed.exchange(false)) {
+        if (gResumed.exchange(false) && floodedLately(owner, g_get_monotonic_time())) {
             owner.resumedAt = g_get_monotonic_time();
-            if (farBehind(owner, owner.resumedAt) && startAfresh(owner, hold)) ready[0].fd = owner.wire.fd;
+            owner.fullSince = 0;
+            owner.fullBytes = 0;
         }
         const bool more = takeIn(owner, hold, g_get_monotonic_time() + kTakeInUs);
         if (farBehind(owner, g_get_monotonic_time()) && startAfresh(owner, hold)) ready[0].fd = owner.wire.fd;
@@ -430,7 +453,7 @@ void serve(GtkSelectionOwner& owner) {
         sendMade(owner, hold);
         owner.changed.notify_all();
         if (owner.stopping || owner.wire.broken) break;
-        if (more || turn == Turn::more || turn == Turn::behind) continue;
+        if (more || turn == Turn::more) continue;
         // Idle: the spare connection is made, where there is none (tried a second apart).
         if (owner.spare.xcb == nullptr && now - owner.spareTriedAt >= kSpareRetryUs) {
             owner.spareTriedAt = now;

@@ -208,11 +208,11 @@ struct GtkSelectionOwner {
     // the server's last word then.
     std::int64_t drainedAt = 0;
     std::size_t lastReadBytes = 0;  // what the last read that took anything took
-    // Since when (monotonic µs) each read took as much as the socket holds (0: the last did not):
-    // the server is behind in sending, by as much as it has queued; and when the process last went
-    // on after a stop (0: not lately).
+    // Since when (monotonic µs) each read took as much as the socket holds (0: the last did not),
+    // and how much they took: the server is behind in sending, by as much as it has queued.
     std::int64_t fullSince = 0;
-    std::int64_t resumedAt = 0;
+    std::size_t fullBytes = 0;
+    std::int64_t resumedAt = 0;  // (monotonic µs) the process went on after a stop, while flooded
     std::int64_t floodedAt = 0;  // (monotonic µs) a request was last dropped, past its window's budget
     // This process's monotonic clock (ms) less the server's, as far as known.
     std::optional<std::uint32_t> clockDifference;
