@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -1255,14 +1258,15 @@ std::string takeProperty(Display* display, Window window, Atom property, Atom& t
 }
 
 // What the clipboard's holder answers `window` asking for `target`, as a reader takes it (in
-// pieces where it comes so); nothing where it refuses, or does not answer within 10 s.
-std::optional<std::string> askClipboard(Display* display, Window window, const char* target) {
+// pieces where it comes so); nothing where it refuses, or does not answer within `limit`.
+std::optional<std::string> askClipboard(Display* display, Window window, const char* target,
+                                        std::chrono::seconds limit = 10s) {
     const Atom property = XInternAtom(display, "KELVO_READ", False);
     const Atom incr = XInternAtom(display, "INCR", False);
     XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False), property,
                       window, CurrentTime);
     XFlush(display);
-    const auto until = std::chrono::steady_clock::now() + 10s;
+    const auto until = std::chrono::steady_clock::now() + limit;
     std::string bytes;
     bool incremental = false;
     while (std::chrono::steady_clock::now() < until) {
@@ -1354,14 +1358,14 @@ Window askAndEnd(int times, const char* target) {
 // What a program that the display server gives the window number `number` reads from the
 // clipboard: programs are started (and kept, so that each takes other numbers) until one's first
 // window is given it, which asks once for UTF8_STRING. Nothing where none is given it.
-std::optional<std::string> readGivenNumber(Window number) {
+std::optional<std::string> readGivenNumber(Window number, std::chrono::seconds limit = 10s) {
     std::vector<std::unique_ptr<Display, int (*)(Display*)>> programs;
     for (int tries = 0; tries < 64; ++tries) {
         programs.emplace_back(XOpenDisplay(nullptr), XCloseDisplay);
         if (!programs.back()) return std::nullopt;
         const Window window = readerWindow(programs.back().get());
         XSync(programs.back().get(), False);
-        if (window == number) return askClipboard(programs.back().get(), window, "UTF8_STRING");
+        if (window == number) return askClipboard(programs.back().get(), window, "UTF8_STRING", limit);
         std::this_thread::sleep_for(10ms);
     }
     return std::nullopt;
@@ -1561,6 +1565,245 @@ TEST(GtkSerialVostraStudio, TheProgramStoppedHoldsNoOtherProgramBack) {
     // minute where every allocation records its caller's stack (the sanitizers' build), as each
     // event read is one.
     EXPECT_TRUE(testing::waitUntil(3 * kShowing, [&] { return clipboardText() == text; })) << "the copy was lost";
+    program.run->signal(SIGTERM);
+    EXPECT_TRUE(program.run->endsWith(0, 30s));
+    if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);
+}
+
+// A program that asks the clipboard's holder for TARGETS as fast as it can from a window of its own,
+// reading nothing (a broken clipboard keeper in a loop does so), until it is ended (SIGKILL: it
+// goes at once, with requests on their way); a fork of this process.
+struct Flood {
+    Flood() {
+        int told[2] = {-1, -1};
+        if (::pipe(told) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            Display* display = XOpenDisplay(nullptr);
+            if (display == nullptr) ::_exit(1);
+            const Window asking = readerWindow(display);
+            XSync(display, False);
+            if (::write(told[1], &asking, sizeof asking) != sizeof asking) ::_exit(1);
+            const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+            const Atom targets = XInternAtom(display, "TARGETS", False);
+            const Atom property = XInternAtom(display, "KELVO_FLOOD", False);
+            for (;;) XConvertSelection(display, clipboard, targets, property, asking, CurrentTime);
+        }
+        ::close(told[1]);
+        if (pid < 0 || ::read(told[0], &window, sizeof window) != sizeof window) window = None;
+        ::close(told[0]);
+    }
+    ~Flood() { end(); }
+    Flood(const Flood&) = delete;
+    Flood& operator=(const Flood&) = delete;
+
+    void end() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    pid_t pid = -1;
+    Window window = None;
+};
+
+// The threads of the process `pid` kept to the processors `cpus`.
+void keepTo(pid_t pid, const cpu_set_t& cpus) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        ::sched_setaffinity(std::stoi(task.path().filename()), sizeof cpus, &cpus);
+    }
+}
+
+// The display server of this process's display: the Xvfb process given its name.
+pid_t displayServer() {
+    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::istringstream arguments(testing::readFile(entry.path() / "cmdline"));
+        std::vector<std::string> words;
+        for (std::string word; std::getline(arguments, word, '\0');) words.push_back(word);
+        if (words.empty() || !words[0].ends_with("Xvfb")) continue;
+        if (std::find(words.begin(), words.end(), display) != words.end()) return std::stoi(name);
+    }
+    return -1;
+}
+
+// The editor `pid`, the display server and this process (the programs it starts after) share one
+// processor with two programs that keep it busy, as on a machine three times slower, until this
+// goes.
+struct Slowed {
+    explicit Slowed(pid_t program) : programs{program, displayServer(), ::getpid()} {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1, &one);
+        for (const pid_t slowed : programs) {
+            if (slowed > 0) keepTo(slowed, one);
+        }
+        for (pid_t& busy : busyPrograms) {
+            busy = ::fork();
+            if (busy != 0) continue;
+            for (;;) asm volatile("" ::: "memory");
+        }
+    }
+    ~Slowed() {
+        for (const pid_t busy : busyPrograms) {
+            if (busy <= 0) continue;
+            ::kill(busy, SIGKILL);
+            ::waitpid(busy, nullptr, 0);
+        }
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        for (int cpu = 0; cpu < static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)); ++cpu) CPU_SET(cpu, &all);
+        for (const pid_t slowed : programs) {
+            if (slowed > 0) keepTo(slowed, all);
+        }
+    }
+    Slowed(const Slowed&) = delete;
+    Slowed& operator=(const Slowed&) = delete;
+
+    std::array<pid_t, 3> programs;
+    std::array<pid_t, 2> busyPrograms{-1, -1};
+};
+
+// How long another program's request may wait for the editor's answer while programs flood it: far
+// longer than it takes on a slow, busy machine (a second at most), far shorter than the floods last
+// (they go on until the row's checks are done).
+constexpr auto kFloodedAnswer = 30s;
+
+// Programs flooding the clipboard (asking the editor for its copy as fast as they can) keep no
+// other program from the copy, whether the editor runs as ever, on a slower machine, or is stopped
+// for moments meanwhile: readers, a clipboard keeper and a reader of a long copy are answered while
+// the floods go on; and a program given the number of a flooder's window, as the flooder ends, gets
+// no answer meant for it (clipboard_floods.txt).
+TEST(GtkSerialVostraStudio, ProgramsFloodingTheClipboardKeepNoOtherProgramFromTheCopy) {
+    StartedProgram program("vostra-studio-floods");
+    ASSERT_TRUE(program.run->started());
+    ASSERT_TRUE(program.takesKeys()) << testing::readFile(program.folder + "/stderr.txt");
+    const pid_t pid = program.run->pid();
+    std::string copy = "alpha beta gamma";
+    ASSERT_TRUE(typeKeys("type '" + copy + "'") && typeKeys("key ctrl+a ctrl+c"));
+    ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == copy; })) << clipboardText();
+    std::unique_ptr<Display, int (*)(Display*)> reading(XOpenDisplay(nullptr), XCloseDisplay);
+    ASSERT_TRUE(reading);
+    const auto read = [&](const char* target, std::chrono::seconds limit = kFloodedAnswer) {
+        const Window window = readerWindow(reading.get());
+        std::optional<std::string> got = askClipboard(reading.get(), window, target, limit);
+        XDestroyWindow(reading.get(), window);
+        return got;
+    };
+    std::mt19937 random(20261213);
+    std::ifstream table(std::string(KELVO_TEST_DATA_DIR) + "/program/clipboard_floods.txt");
+    ASSERT_TRUE(table.is_open());
+    for (std::string row; std::getline(table, row);) {
+        if (row.empty() || row.starts_with('#')) continue;
+        SCOPED_TRACE(row);
+        std::vector<std::unique_ptr<Flood>> floods;
+        std::optional<Slowed> slowed;
+        std::istringstream steps(row + " ; ");
+        for (std::string step; std::getline(steps >> std::ws, step, ';');) {
+            step.erase(step.find_last_not_of(' ') + 1);
+            const std::string last = step.substr(step.find_last_of(' ') + 1);
+            const int count = std::isdigit(static_cast<unsigned char>(last[0])) != 0 ? std::stoi(last) : 0;
+            if (step == "copy long") {
+                copy.clear();
+                for (int i = 0; copy.size() < 3u << 20; ++i) copy += "line " + std::to_string(i) + " of a long copy\n";
+                const std::string file = program.folder + "/long.txt";
+                std::ofstream(file, std::ios::binary) << copy;
+                OtherProgramsCopy pasted(file);
+                ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == copy; }));
+                ASSERT_TRUE(typeKeys("key ctrl+v ctrl+a ctrl+c"));
+                ASSERT_TRUE(testing::waitUntil(kShowing, [&] {
+                    return pasted.pid > 0 && ::waitpid(pasted.pid, nullptr, WNOHANG) != 0;
+                })) << "the program's copy did not take the clipboard";
+                pasted.pid = -1;
+                ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == copy; }));
+            } else if (step.starts_with("floods ")) {
+                for (int i = 0; i < count; ++i) {
+                    floods.push_back(std::make_unique<Flood>());
+                    ASSERT_NE(floods.back()->window, None) << "a flooding program did not start";
+                }
+                // They have the editor's queue at the display server long by now, were it behind.
+                std::this_thread::sleep_for(1s);
+            } else if (step == "slowed") {
+                ASSERT_GT(displayServer(), 0) << "no display server of this display was found";
+                slowed.emplace(pid);
+            } else if (step.starts_with("readers ")) {
+                for (int i = 0; i < count; ++i) {
+                    const std::optional<std::string> got = read("UTF8_STRING");
+                    ASSERT_TRUE(got && *got == copy)
+                        << "reader " << i << " read " << (got ? std::to_string(got->size()) + " bytes" : "nothing");
+                }
+            } else if (step.starts_with("keeper ")) {
+                // As a keeper asks after each copy, ten times a second, from one window.
+                const Window window = readerWindow(reading.get());
+                for (int round = 0; round < count; ++round) {
+                    const auto asked = std::chrono::steady_clock::now();
+                    ASSERT_TRUE(askClipboard(reading.get(), window, "TARGETS", kFloodedAnswer)) << "round " << round;
+                    const std::optional<std::string> got =
+                        askClipboard(reading.get(), window, "UTF8_STRING", kFloodedAnswer);
+                    ASSERT_TRUE(got && *got == copy) << "round " << round;
+                    std::this_thread::sleep_until(asked + 100ms);
+                }
+                XDestroyWindow(reading.get(), window);
+            } else if (step.starts_with("asked stopped ")) {
+                // The requests wait at the display server until the editor goes on, all at once.
+                std::unique_ptr<Display, int (*)(Display*)> asking(XOpenDisplay(nullptr), XCloseDisplay);
+                ASSERT_TRUE(asking);
+                const Atom property = XInternAtom(asking.get(), "KELVO_READ", False);
+                ::kill(pid, SIGSTOP);
+                for (int i = 0; i < count; ++i) {
+                    XConvertSelection(asking.get(), XInternAtom(asking.get(), "CLIPBOARD", False),
+                                      XInternAtom(asking.get(), "UTF8_STRING", False), property,
+                                      readerWindow(asking.get()), CurrentTime);
+                }
+                XSync(asking.get(), False);
+                ::kill(pid, SIGCONT);
+                int answered = 0;
+                const auto until = std::chrono::steady_clock::now() + kFloodedAnswer;
+                while (answered < count && std::chrono::steady_clock::now() < until) {
+                    pollfd readable{ConnectionNumber(asking.get()), POLLIN, 0};
+                    if (XPending(asking.get()) == 0) ::poll(&readable, 1, 100);
+                    for (XEvent event; XPending(asking.get()) > 0;) {
+                        XNextEvent(asking.get(), &event);
+                        answered += event.type == SelectionNotify && event.xselection.property == property;
+                    }
+                }
+                EXPECT_EQ(answered, count) << "requests asked while the editor was stopped went unanswered";
+            } else if (step.starts_with("stops ")) {
+                // What is asked while the editor is stopped, or the moment it goes on, goes
+                // unanswered where it takes the clipboard over from a new window: the reader asks
+                // once it did, or answers again.
+                const Atom clipboard = XInternAtom(reading.get(), "CLIPBOARD", False);
+                for (int i = 0; i < count; ++i) {
+                    const Window before = XGetSelectionOwner(reading.get(), clipboard);
+                    ::kill(pid, SIGSTOP);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 550));
+                    ::kill(pid, SIGCONT);
+                    ASSERT_TRUE(testing::waitUntil(
+                        kFloodedAnswer,
+                        [&] { return XGetSelectionOwner(reading.get(), clipboard) != before || read("TARGETS", 1s); }))
+                        << "the editor did not answer again after stop " << i;
+                    const std::optional<std::string> got = read("UTF8_STRING");
+                    ASSERT_TRUE(got && *got == copy) << "after stop " << i << " a reader read "
+                                                     << (got ? std::to_string(got->size()) + " bytes" : "nothing");
+                }
+            } else if (step == "ended") {
+                // Each ends at once, its last requests on their way; another program is given its
+                // window's number the moment the server has taken the end in.
+                for (const auto& flood : floods) {
+                    const Window gone = flood->window;
+                    flood->end();
+                    const std::optional<std::string> got = readGivenNumber(gone, kFloodedAnswer);
+                    EXPECT_TRUE(got && *got == copy) << "a program given the number of a flooder's window read "
+                                                     << (got ? "\"" + got->substr(0, 40) + "\"" : "nothing");
+                }
+            } else {
+                FAIL() << "unknown step " << step;
+            }
+        }
+    }
     program.run->signal(SIGTERM);
     EXPECT_TRUE(program.run->endsWith(0, 30s));
     if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);
