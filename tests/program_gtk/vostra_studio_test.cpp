@@ -1278,7 +1278,8 @@ std::optional<std::string> askClipboard(Display* display, Window window, const c
         XEvent event;
         XNextEvent(display, &event);
         Atom type = None;
-        if (event.type == SelectionNotify && !incremental) {
+        // (An answer to an earlier request, one that came too late, is another window's.)
+        if (event.type == SelectionNotify && event.xselection.requestor == window && !incremental) {
             if (event.xselection.property == None) return std::nullopt;
             std::string value = takeProperty(display, window, property, type);
             // Deleting the INCR property asks for the first piece.
