@@ -11,7 +11,8 @@
 // moves to the window of a connection made ahead, taken at the same time as before, and the old
 // connection closes, its queue with it: the requests in it, those that came while the process was
 // stopped and in the moment after, go unanswered; so do those held of the programs that asked
-// past their budgets (see watchRequestorsAgain), and every answer in pieces ends. The questions and calls that waited for the old connection are asked again.
+// past their budgets (see watchRequestorsAgain), and every answer in pieces ends. The questions
+// and calls that waited for the old connection are asked again.
 
 #include <poll.h>
 #include <sys/socket.h>
