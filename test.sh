@@ -126,7 +126,10 @@ step "tests (AddressSanitizer + UndefinedBehaviorSanitizer)"
     UBSAN_OPTIONS=print_stacktrace=1:suppressions=$PWD/tests/ubsan.supp
   cd build/sanitize
   ctest -j "$jobs" -LE '^gtk$'
-  ../../scripts/gtk-tests.sh .
+  # Programs flooding the editor's copy are met by the editor of the normal build below: the
+  # sanitizers slow the editor alone several times over while the display server and the flooding
+  # programs run at full speed, the one case where the editor is known not to keep up (README).
+  ../../scripts/gtk-tests.sh . -E 'ProgramsFloodingTheClipboard'
 )
 
 # Only the test files with suites named *Threads are built here, each alone (so that each still

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include "platform/standin/gtk/selection_owner_state.hpp"
@@ -92,17 +93,25 @@ bool startAfresh(GtkSelectionOwner& owner, OwnerHold& hold) {
 }
 
 void makeSpare(GtkSelectionOwner& owner, OwnerHold& hold) {
-    if (owner.spare.xcb != nullptr) return;
-    const std::string display = owner.displayName;
-    hold.lock().unlock();
-    X11Wire spare;
-    std::uint32_t window = 0;
-    const bool made = openSpare(display, spare, window);
-    hold.lock().lock();
-    if (!made) return;
-    std::swap(owner.spare, spare);
-    owner.spareWindow = window;
-    if (spare.xcb != nullptr) closeWire(spare);
+    if (owner.spare.xcb != nullptr || owner.spareMaking || owner.stopping) return;
+    // (The last maker let the lock go for the last time before it ended.)
+    if (owner.spareMaker.joinable()) owner.spareMaker.join();
+    owner.spareMaking = true;
+    // Made on a thread of its own: a new connection takes a few round trips, and the server would
+    // queue meanwhile what a flood asks of a thread that waited for them.
+    owner.spareMaker = std::thread([&owner, display = owner.displayName] {
+        X11Wire spare;
+        std::uint32_t window = 0;
+        const bool made = openSpare(display, spare, window);
+        OwnerHold madeHold(owner);
+        owner.spareMaking = false;
+        if (made && owner.spare.xcb == nullptr && !owner.stopping) {
+            std::swap(owner.spare, spare);
+            owner.spareWindow = window;
+        }
+        if (spare.xcb != nullptr) closeWire(spare);
+    });
+    static_cast<void>(hold);
 }
 
 }  // namespace kelvo::standin

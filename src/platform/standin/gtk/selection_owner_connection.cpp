@@ -590,6 +590,7 @@ void stopOwnerThread(GtkSelectionOwner& owner) {
         wakeThread(owner);
         owner.thread.join();
     }
+    if (owner.spareMaker.joinable()) owner.spareMaker.join();
     if (owner.woken >= 0) ::close(std::exchange(owner.woken, -1));
     if (owner.wakeThread >= 0) ::close(std::exchange(owner.wakeThread, -1));
 }

@@ -161,6 +161,8 @@ struct GtkSelectionOwner {
     X11Wire spare;
     std::uint32_t spareWindow = 0;
     std::int64_t spareTriedAt = 0;  // (monotonic µs)
+    std::thread spareMaker;         // the thread that makes it
+    bool spareMaking = false;
     // The offer.
     std::unique_ptr<GtkOfferedText> offered;
     std::vector<GtkWaitingRequest> waiting;  // the oldest first
@@ -278,7 +280,7 @@ void stopOwnerThread(GtkSelectionOwner& owner);
 // selection_owner_afresh.cpp: the offer moves to a window of a new connection, and the old one
 // closes with what the server queued for it; false where no new connection can be made.
 bool startAfresh(GtkSelectionOwner& owner, OwnerHold& hold);
-// Makes the spare connection where there is none (the lock let go meanwhile).
+// Makes the spare connection where there is none, on a thread of its own.
 void makeSpare(GtkSelectionOwner& owner, OwnerHold& hold);
 
 // selection_owner_requestors.cpp: the requestor windows, their budgets and goings.
