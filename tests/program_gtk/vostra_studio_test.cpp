@@ -1359,15 +1359,20 @@ Window askAndEnd(int times, const char* target) {
 // What a program that the display server gives the window number `number` reads from the
 // clipboard: programs are started (and kept, so that each takes other numbers) until one's first
 // window is given it, which asks once for UTF8_STRING. Nothing where none is given it.
-std::optional<std::string> readGivenNumber(Window number, std::chrono::seconds limit = 10s) {
+// `given` tells whether one was.
+std::optional<std::string> readGivenNumber(Window number, std::chrono::seconds limit = 10s, bool* given = nullptr) {
     std::vector<std::unique_ptr<Display, int (*)(Display*)>> programs;
     for (int tries = 0; tries < 64; ++tries) {
         programs.emplace_back(XOpenDisplay(nullptr), XCloseDisplay);
         if (!programs.back()) return std::nullopt;
         const Window window = readerWindow(programs.back().get());
         XSync(programs.back().get(), False);
-        if (window == number) return askClipboard(programs.back().get(), window, "UTF8_STRING", limit);
-        std::this_thread::sleep_for(10ms);
+        if (window != number) {
+            std::this_thread::sleep_for(10ms);
+            continue;
+        }
+        if (given != nullptr) *given = true;
+        return askClipboard(programs.back().get(), window, "UTF8_STRING", limit);
     }
     return std::nullopt;
 }
@@ -1793,13 +1798,20 @@ TEST(GtkSerialVostraStudio, ProgramsFloodingTheClipboardKeepNoOtherProgramFromTh
             } else if (step == "ended") {
                 // Each ends at once, its last requests on their way; another program is given its
                 // window's number the moment the server has taken the end in.
+                // (On a busy machine another program, the editor's own connections among them, may
+                // be given a number first: each that a reading program was given is checked.)
+                int given = 0;
                 for (const auto& flood : floods) {
                     const Window gone = flood->window;
                     flood->end();
-                    const std::optional<std::string> got = readGivenNumber(gone, kFloodedAnswer);
+                    bool reached = false;
+                    const std::optional<std::string> got = readGivenNumber(gone, kFloodedAnswer, &reached);
+                    if (!reached) continue;
+                    ++given;
                     EXPECT_TRUE(got && *got == copy) << "a program given the number of a flooder's window read "
                                                      << (got ? "\"" + got->substr(0, 40) + "\"" : "nothing");
                 }
+                EXPECT_GT(given, 0) << "no program was given the number of a flooder's window";
             } else {
                 FAIL() << "unknown step " << step;
             }
