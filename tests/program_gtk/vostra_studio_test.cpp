@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -1258,9 +1259,12 @@ std::string takeProperty(Display* display, Window window, Atom property, Atom& t
 }
 
 // What the clipboard's holder answers `window` asking for `target`, as a reader takes it (in
-// pieces where it comes so); nothing where it refuses, or does not answer within `limit`.
+// pieces where it comes so, each taken `pause` after it came, `begun` called as the first comes);
+// nothing where it refuses, or does not answer within `limit`.
 std::optional<std::string> askClipboard(Display* display, Window window, const char* target,
-                                        std::chrono::seconds limit = 10s) {
+                                        std::chrono::seconds limit = 10s,
+                                        std::chrono::milliseconds pause = std::chrono::milliseconds(0),
+                                        const std::function<void()>& begun = {}) {
     const Atom property = XInternAtom(display, "KELVO_READ", False);
     const Atom incr = XInternAtom(display, "INCR", False);
     XConvertSelection(display, XInternAtom(display, "CLIPBOARD", False), XInternAtom(display, target, False), property,
@@ -1287,6 +1291,8 @@ std::optional<std::string> askClipboard(Display* display, Window window, const c
             if (!incremental) return value;
         } else if (incremental && event.type == PropertyNotify && event.xproperty.atom == property &&
                    event.xproperty.state == PropertyNewValue) {
+            if (bytes.empty() && begun) begun();
+            std::this_thread::sleep_for(pause);
             const std::string piece = takeProperty(display, window, property, type);
             if (piece.empty()) return bytes;
             bytes += piece;
@@ -1677,6 +1683,13 @@ struct Slowed {
 // longer than it takes on a slow, busy machine (a second at most), far shorter than the floods last
 // (they go on until the row's checks are done).
 constexpr auto kFloodedAnswer = 30s;
+// As long, for a request that may have gone with the editor's taking the clipboard over (asked
+// again then).
+constexpr auto kAnsweredOrTakenOver = 10s;
+// How long a keeper that reads through GTK may take to keep a new copy: far longer than its half
+// second between reads, on a slow, busy machine too; far shorter than GTK waits for an answer
+// before it asks anew (its requests held meanwhile).
+constexpr auto kKeeperSees = 8s;
 
 // Programs flooding the clipboard (asking the editor for its copy as fast as they can) keep no
 // other program from the copy, whether the editor runs as ever, on a slower machine, or is stopped
@@ -1699,6 +1712,18 @@ TEST(GtkSerialVostraStudio, ProgramsFloodingTheClipboardKeepNoOtherProgramFromTh
         XDestroyWindow(reading.get(), window);
         return got;
     };
+    // As `ask` (a reader's or a keeper's questions), asked again where it went unanswered, or was
+    // refused, as the editor took the clipboard over from a new window (on a busy machine its
+    // display server may fall far behind in handing it a flood's requests): a request asked in
+    // those moments goes unanswered, and one of a window that asked a moment before is refused.
+    const Atom clipboard = XInternAtom(reading.get(), "CLIPBOARD", False);
+    const auto acrossTakeOvers = [&](const auto& ask) {
+        for (int attempt = 0;; ++attempt) {
+            const Window before = XGetSelectionOwner(reading.get(), clipboard);
+            const auto got = ask(attempt < 3 ? kAnsweredOrTakenOver : kFloodedAnswer);
+            if (got || attempt == 3 || XGetSelectionOwner(reading.get(), clipboard) == before) return got;
+        }
+    };
     std::mt19937 random(20261213);
     std::ifstream table(std::string(KELVO_TEST_DATA_DIR) + "/program/clipboard_floods.txt");
     ASSERT_TRUE(table.is_open());
@@ -1707,14 +1732,18 @@ TEST(GtkSerialVostraStudio, ProgramsFloodingTheClipboardKeepNoOtherProgramFromTh
         SCOPED_TRACE(row);
         std::vector<std::unique_ptr<Flood>> floods;
         std::optional<Slowed> slowed;
+        std::vector<std::pair<std::string, std::unique_ptr<OtherProgram>>> readings;
+        std::optional<OtherProgram> keeper;
         std::istringstream steps(row + " ; ");
         for (std::string step; std::getline(steps >> std::ws, step, ';');) {
             step.erase(step.find_last_not_of(' ') + 1);
             const std::string last = step.substr(step.find_last_of(' ') + 1);
             const int count = std::isdigit(static_cast<unsigned char>(last[0])) != 0 ? std::stoi(last) : 0;
-            if (step == "copy long") {
+            if (step.starts_with("copy long")) {
                 copy.clear();
-                for (int i = 0; copy.size() < 3u << 20; ++i) copy += "line " + std::to_string(i) + " of a long copy\n";
+                const std::size_t mebibytes = count != 0 ? static_cast<std::size_t>(count) : 3;
+                for (int i = 0; copy.size() < mebibytes << 20; ++i)
+                    copy += "line " + std::to_string(i) + " of a long copy\n";
                 const std::string file = program.folder + "/long.txt";
                 std::ofstream(file, std::ios::binary) << copy;
                 OtherProgramsCopy pasted(file);
@@ -1735,9 +1764,54 @@ TEST(GtkSerialVostraStudio, ProgramsFloodingTheClipboardKeepNoOtherProgramFromTh
             } else if (step == "slowed") {
                 ASSERT_GT(displayServer(), 0) << "no display server of this display was found";
                 slowed.emplace(pid);
+            } else if (step.starts_with("reading ")) {
+                for (int i = 0; i < count; ++i) {
+                    const std::string file = program.folder + "/read-" + std::to_string(i) + ".txt";
+                    const auto readSlowly = [file](Display* display) {
+                        const std::optional<std::string> got =
+                            askClipboard(display, readerWindow(display), "UTF8_STRING", kFloodedAnswer, 300ms,
+                                         [&] { std::ofstream(file + "-begun").put('1'); });
+                        std::ofstream(file, std::ios::binary) << got.value_or("(nothing)");
+                    };
+                    readings.emplace_back(file, std::make_unique<OtherProgram>(readSlowly));
+                }
+                // (What is asked while the editor is stopped may go unanswered: they read on from then.)
+                for (const auto& reading : readings) {
+                    ASSERT_TRUE(testing::waitUntil(kFloodedAnswer, [&] {
+                        return std::filesystem::exists(reading.first + "-begun");
+                    })) << "a reader taking a piece at a time was never answered";
+                }
+            } else if (step == "read") {
+                for (auto& [file, reader] : readings) {
+                    EXPECT_TRUE(testing::waitUntil(2 * kFloodedAnswer, [&] {
+                        return ::waitpid(reader->pid, nullptr, WNOHANG) == reader->pid && (reader->pid = -1);
+                    })) << "a reader taking a piece at a time never ended";
+                    const std::string got = testing::readFile(file);
+                    EXPECT_TRUE(got == copy) << "a reader taking a piece at a time read " << howDiffers(got, copy);
+                }
+                readings.clear();
+            } else if (step == "gtk keeper") {
+                keeper.emplace([kept = program.folder + "/kept.txt"](Display*) {
+                    ::execl(KELVO_GTK_CLIPBOARD_KEEPER, KELVO_GTK_CLIPBOARD_KEEPER, kept.c_str(), nullptr);
+                });
+                ASSERT_TRUE(testing::waitUntil(kShowing,
+                                               [&] { return testing::readFile(program.folder + "/kept.txt") == copy; }))
+                    << "the keeper kept " << testing::readFile(program.folder + "/kept.txt").size() << " bytes";
+            } else if (step == "copy again") {
+                // A word of its own, typed at the document's end and copied.
+                copy = "word" + std::to_string(random() % 100000);
+                ASSERT_TRUE(typeKeys("key ctrl+End") && typeKeys("type ' " + copy + "'") &&
+                            typeKeys("key ctrl+shift+Left ctrl+c"));
+                ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == copy; })) << clipboardText();
+                if (keeper) {
+                    EXPECT_TRUE(testing::waitUntil(
+                        kKeeperSees, [&] { return testing::readFile(program.folder + "/kept.txt") == copy; }))
+                        << "the keeper had not kept the copy " << kKeeperSees.count() << " s after it";
+                }
             } else if (step.starts_with("readers ")) {
                 for (int i = 0; i < count; ++i) {
-                    const std::optional<std::string> got = read("UTF8_STRING");
+                    const std::optional<std::string> got =
+                        acrossTakeOvers([&](std::chrono::seconds limit) { return read("UTF8_STRING", limit); });
                     ASSERT_TRUE(got && *got == copy)
                         << "reader " << i << " read " << (got ? std::to_string(got->size()) + " bytes" : "nothing");
                 }
@@ -1746,9 +1820,11 @@ TEST(GtkSerialVostraStudio, ProgramsFloodingTheClipboardKeepNoOtherProgramFromTh
                 const Window window = readerWindow(reading.get());
                 for (int round = 0; round < count; ++round) {
                     const auto asked = std::chrono::steady_clock::now();
-                    ASSERT_TRUE(askClipboard(reading.get(), window, "TARGETS", kFloodedAnswer)) << "round " << round;
-                    const std::optional<std::string> got =
-                        askClipboard(reading.get(), window, "UTF8_STRING", kFloodedAnswer);
+                    const std::optional<std::string> got = acrossTakeOvers([&](std::chrono::seconds limit) {
+                        return askClipboard(reading.get(), window, "TARGETS", limit)
+                                   ? askClipboard(reading.get(), window, "UTF8_STRING", limit)
+                                   : std::nullopt;
+                    });
                     ASSERT_TRUE(got && *got == copy) << "round " << round;
                     std::this_thread::sleep_until(asked + 100ms);
                 }
@@ -1777,21 +1853,22 @@ TEST(GtkSerialVostraStudio, ProgramsFloodingTheClipboardKeepNoOtherProgramFromTh
                     }
                 }
                 EXPECT_EQ(answered, count) << "requests asked while the editor was stopped went unanswered";
-            } else if (step.starts_with("stops ")) {
+            } else if (step.starts_with("stops ") || step.starts_with("long stops ")) {
                 // What is asked while the editor is stopped, or the moment it goes on, goes
                 // unanswered where it takes the clipboard over from a new window: the reader asks
                 // once it did, or answers again.
-                const Atom clipboard = XInternAtom(reading.get(), "CLIPBOARD", False);
                 for (int i = 0; i < count; ++i) {
                     const Window before = XGetSelectionOwner(reading.get(), clipboard);
                     ::kill(pid, SIGSTOP);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 550));
+                    const bool whole = step.starts_with("long ");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(whole ? 1000 : 50 + random() % 550));
                     ::kill(pid, SIGCONT);
                     ASSERT_TRUE(testing::waitUntil(
                         kFloodedAnswer,
                         [&] { return XGetSelectionOwner(reading.get(), clipboard) != before || read("TARGETS", 1s); }))
                         << "the editor did not answer again after stop " << i;
-                    const std::optional<std::string> got = read("UTF8_STRING");
+                    const std::optional<std::string> got =
+                        acrossTakeOvers([&](std::chrono::seconds limit) { return read("UTF8_STRING", limit); });
                     ASSERT_TRUE(got && *got == copy) << "after stop " << i << " a reader read "
                                                      << (got ? std::to_string(got->size()) + " bytes" : "nothing");
                 }

@@ -1547,37 +1547,47 @@ TEST(GtkSerialClipboardOwner, ReadersAreAnsweredWithTheCopyWhateverOtherPrograms
     }
 }
 
-// A request that names the clipboard owner's own window as its requestor (any program may send
-// one) is refused: the window keeps the events it watches, and a copy after it, which learns the
-// display server's time from them, takes the clipboard.
-TEST(GtkSerialClipboardOwner, ARequestInTheNameOfTheOwnersWindowLeavesItAsItIs) {
+// A request that names a window the clipboard's owner watches for itself as its requestor (any
+// program may send one), the screen's root or the owner's own window, is refused: nothing is
+// written to the window, though the request asks for a long text (whose answer comes in pieces,
+// each deleted as soon as it is there, as a requestor does), and the window keeps the events the
+// owner watches on it, also once such an answer would have timed out (the owner's window tells
+// it the display server's time, which a copy after it waits for; the root tells it of the goings
+// of the readers' windows).
+TEST(GtkSerialClipboardOwner, ARequestInTheNameOfAWindowTheOwnerWatchesLeavesItAsItIs) {
     ASSERT_TRUE(gtk().loop.open(gtk().self, {"kelvo-tests", "Kelvo tests"}));
     const standin::ClipboardService& clipboard = gtk().clipboard;
     std::string text;
     for (int i = 0; text.size() < 3u << 20; ++i) text += "line " + std::to_string(i) + " of a long copy\n";
-    ASSERT_TRUE(clipboard.write(gtk().self, standin::ClipboardType::plain_text, text));
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
-    const Window owner = XGetSelectionOwner(other, atomOf(other, "CLIPBOARD"));
-    ASSERT_NE(owner, None);
-    // Long enough to go in pieces, each deleted as soon as it is there, as the requestor does.
-    const Atom property = atomOf(other, "KELVO_ANSWER");
-    XConvertSelection(other, atomOf(other, "CLIPBOARD"), atomOf(other, "UTF8_STRING"), property, owner, CurrentTime);
-    pumpUntil(
-        [&] {
-            XDeleteProperty(other, owner, property);
-            XFlush(other);
-            return false;
-        },
-        1s);
-    XWindowAttributes attributes;
-    ASSERT_NE(XGetWindowAttributes(other, owner, &attributes), 0);
-    ASSERT_NE(attributes.all_event_masks & PropertyChangeMask, 0) << "the owner's window no longer watches its own";
-    // A copy that waited forever would end the test program.
-    ::alarm(60);
-    EXPECT_TRUE(clipboard.write(gtk().self, standin::ClipboardType::plain_text, "after"));
-    ::alarm(0);
-    EXPECT_EQ(Child({"xclip", "-selection", "clipboard", "-o"}, std::nullopt).output(10s), "after");
+    for (const bool root : {true, false}) {
+        SCOPED_TRACE(root ? "the root" : "the owner's window");
+        ASSERT_TRUE(clipboard.write(gtk().self, standin::ClipboardType::plain_text, text));
+        const Window named = root ? DefaultRootWindow(other) : XGetSelectionOwner(other, atomOf(other, "CLIPBOARD"));
+        ASSERT_NE(named, None);
+        const long watched = root ? SubstructureNotifyMask : PropertyChangeMask;
+        const Atom property = atomOf(other, "KELVO_NAMED_ANSWER");
+        XConvertSelection(other, atomOf(other, "CLIPBOARD"), atomOf(other, "UTF8_STRING"), property, named,
+                          CurrentTime);
+        bool written = false;
+        pumpUntil(
+            [&] {
+                std::string type;
+                written = !takeProperty(other, named, property, type).empty() || !type.empty() || written;
+                return false;
+            },
+            std::chrono::nanoseconds(standin::kClipboardAnswerWaitNs) + 1s);
+        EXPECT_FALSE(written) << "an answer was written to the window";
+        XWindowAttributes attributes;
+        ASSERT_NE(XGetWindowAttributes(other, named, &attributes), 0);
+        EXPECT_NE(attributes.all_event_masks & watched, 0) << "the owner no longer watches the window";
+        // A copy that waited forever would end the test program.
+        ::alarm(60);
+        EXPECT_TRUE(clipboard.write(gtk().self, standin::ClipboardType::plain_text, "after"));
+        ::alarm(0);
+        EXPECT_EQ(Child({"xclip", "-selection", "clipboard", "-o"}, std::nullopt).output(10s), "after");
+    }
     XCloseDisplay(other);
 }
 

@@ -273,14 +273,15 @@ bool connectSelection(GtkState& state) {
                      const_cast<char*>("text/rtf"),
                      const_cast<char*>("application/rtf"),
                      const_cast<char*>("TIMESTAMP"),
-                     const_cast<char*>("KELVO_SELECTION_TIME")};
+                     const_cast<char*>("KELVO_SELECTION_TIME"),
+                     const_cast<char*>("KELVO_SELECTION_HANDOVER")};
     Atom atoms[std::size(names)] = {};
     XInternAtoms(connection.display, names, static_cast<int>(std::size(names)), False, atoms);
     Atom* at = atoms;
     for (Atom* field :
          {&connection.clipboard, &connection.property, &connection.targets, &connection.incr, &connection.utf8,
           &connection.plainUtf8, &connection.compoundText, &connection.text, &connection.html, &connection.rtf,
-          &connection.applicationRtf, &connection.timestamp, &connection.stamp}) {
+          &connection.applicationRtf, &connection.timestamp, &connection.stamp, &connection.handover}) {
         *field = *at++;
     }
     GSource* source = g_source_new(&kEventFuncs, sizeof(EventSource));

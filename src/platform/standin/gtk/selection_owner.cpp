@@ -139,6 +139,9 @@ void sendPiece(GtkSelectionOwner& owner, GtkTextTransfer& transfer) {
                 bytesOf(std::string_view(*transfer.bytes).substr(transfer.sent, length)));
     owner.turnBytes += length;
     transfer.sent += length;
+    transfer.resuming = false;
+    transfer.checking = 0;
+    noteTookPiece(owner, transfer.requestor, g_get_monotonic_time());
     if (length == 0) {
         endTransfer(owner, &transfer);
         return;
@@ -202,7 +205,8 @@ void answerAtOnce(GtkSelectionOwner& owner, const GtkTextRequest& request, std::
 }
 
 // A reader waits for a pending text kClipboardClaimWaitNs from its first request, whatever it asks
-// after that one was refused; for a form being made, as long at most.
+// after that one was refused; for a form of a text that is there, until it is made (a part each
+// turn of the main loop: longer on a slower or busier machine, never for ever).
 void wait(GtkSelectionOwner& owner, const GtkTextRequest& request, std::uint32_t property) {
     const auto ofRequestor = std::count_if(owner.waiting.begin(), owner.waiting.end(), [&](const auto& waiting) {
         return waiting.request.requestor == request.requestor;
@@ -213,8 +217,9 @@ void wait(GtkSelectionOwner& owner, const GtkTextRequest& request, std::uint32_t
         refuse(owner, request);
         return;
     }
-    owner.waiting.push_back(
-        {request, property, g_get_monotonic_time() + static_cast<std::int64_t>(kClipboardClaimWaitNs / 1000)});
+    const std::int64_t until =
+        owner.offered->pending ? g_get_monotonic_time() + static_cast<std::int64_t>(kClipboardClaimWaitNs / 1000) : 0;
+    owner.waiting.push_back({request, property, until});
 }
 
 // Requests that waited as long as they may are refused (once it is known that their windows are
@@ -223,12 +228,11 @@ void wait(GtkSelectionOwner& owner, const GtkTextRequest& request, std::uint32_t
 void endWaitsOver(GtkSelectionOwner& owner, std::int64_t now) {
     std::vector<GtkTextRequest> over;
     std::erase_if(owner.waiting, [&](const GtkWaitingRequest& waiting) {
-        if (waiting.until > now) return false;
+        if (waiting.until == 0 || waiting.until > now) return false;
         over.push_back(waiting.request);
         return true;
     });
     holdRequestsAgain(owner, over, true);
-    // A form of a text that is there took too long to make: the requestor may ask for another.
     if (!owner.offered || !owner.offered->pending) return;
     std::vector<std::uint32_t>& waitedOutWindows = owner.offered->waitedOut;
     for (const GtkTextRequest& request : over) {
@@ -255,8 +259,12 @@ void stopMaking(GtkOfferedText& text) {
 // in the thread's turn, once it is known which of their windows are still there.
 void answerWaiting(GtkSelectionOwner& owner, GtkOfferedText* text, bool compound) {
     std::vector<GtkTextRequest> answered;
-    std::erase_if(owner.waiting, [&](const GtkWaitingRequest& waiting) {
-        if (text != nullptr && !formsReadyFor(owner, *text, waiting.request.target, compound)) return false;
+    std::erase_if(owner.waiting, [&](GtkWaitingRequest& waiting) {
+        if (text != nullptr && !formsReadyFor(owner, *text, waiting.request.target, compound)) {
+            // The text came: only its form is waited for now.
+            waiting.until = 0;
+            return false;
+        }
         answered.push_back(waiting.request);
         return true;
     });
@@ -349,7 +357,10 @@ bool offer(GtkSelectionOwner& owner, OwnerHold& hold, std::uint64_t serial, std:
     // Watched before the take: every request for the text comes after it.
     noteAsked(owner, g_get_monotonic_time());
     setSelectionOwner(owner.wire, owner.window, owner.atoms.clipboard, at);
-    if (!holds(owner, hold)) return false;
+    owner.takingAt = at;
+    const bool held = holds(owner, hold);
+    owner.takingAt.reset();
+    if (!held) return false;
     // Where the clipboard held this window's offer taken later than `at`, the server kept that
     // take's time.
     std::uint32_t taken = at;
@@ -368,6 +379,12 @@ bool offer(GtkSelectionOwner& owner, OwnerHold& hold, std::uint64_t serial, std:
     if (text) offered->utf8 = std::make_shared<const std::string>(*text);
     if (offered->pending) {
         offered->boundAt = g_get_monotonic_time() + static_cast<std::int64_t>(kClipboardClaimBoundNs / 1000);
+        // Those that waited for a form of the text before wait for this one's text as long as any.
+        for (GtkWaitingRequest& waiting : owner.waiting) {
+            if (waiting.until == 0) {
+                waiting.until = g_get_monotonic_time() + static_cast<std::int64_t>(kClipboardClaimWaitNs / 1000);
+            }
+        }
     }
     owner.offered = std::move(offered);
     if (!owner.offered->pending && !owner.waiting.empty()) answerWaiting(owner, owner.offered.get(), !hold.serving());
@@ -404,7 +421,7 @@ GtkSelectionOwner* openOwner(GtkState& state) {
                     static_cast<std::uint32_t>(shared.incr),      static_cast<std::uint32_t>(shared.utf8),
                     static_cast<std::uint32_t>(shared.plainUtf8), static_cast<std::uint32_t>(shared.compoundText),
                     static_cast<std::uint32_t>(shared.text),      static_cast<std::uint32_t>(shared.timestamp),
-                    static_cast<std::uint32_t>(shared.stamp)};
+                    static_cast<std::uint32_t>(shared.stamp),     static_cast<std::uint32_t>(shared.handover)};
     owner->window = newWireId(owner->wire);
     createInputWindow(owner->wire, owner->window, x11::kPropertyChangeMask);
     if (!startOwnerThread(*owner)) {
@@ -427,6 +444,7 @@ void closeOwner(std::unique_ptr<GtkSelectionOwner>& owner) {
     stopOwnerThread(*owner);
     closeWire(owner->wire);
     if (owner->spare.xcb != nullptr) closeWire(owner->spare);
+    for (GtkSelectionOwner::Retiring& retiring : owner->retiring) closeWire(retiring.wire);
     owner.reset();
 }
 
@@ -498,6 +516,45 @@ std::int64_t endWhatIsDue(GtkSelectionOwner& owner, std::int64_t now) {
 }
 
 bool transfersGoOn(const GtkSelectionOwner& owner) { return !owner.transfers.empty(); }
+
+void noteTransferChecked(GtkSelectionOwner& owner, std::uint32_t sequence, std::optional<std::uint32_t> type) {
+    const auto checked = std::find_if(owner.transfers.begin(), owner.transfers.end(),
+                                      [&](const GtkTextTransfer& transfer) { return transfer.checking == sequence; });
+    if (sequence == 0 || checked == owner.transfers.end()) return;
+    checked->checking = 0;
+    // The property is there (the requestor has yet to take the piece), or the window went.
+    if (type != 0) return;
+    // The requestor took it. A deletion told since the new connection watched the window came before
+    // this answer, and is held, or was handled (no longer checking).
+    const bool told = std::any_of(owner.held.begin(), owner.held.end(), [&](const GtkHeldEvent& held) {
+        return held.code == x11::kPropertyNotify && held.state == x11::kPropertyDelete &&
+               held.request.requestor == checked->requestor && held.request.property == checked->property;
+    });
+    if (told) return;
+    GtkHeldEvent taken;
+    taken.code = x11::kPropertyNotify;
+    taken.state = x11::kPropertyDelete;
+    taken.request.requestor = checked->requestor;
+    taken.request.property = checked->property;
+    taken.at = g_get_monotonic_time();
+    holdEvent(owner, taken);
+}
+
+void checkResumingTransfers(GtkSelectionOwner& owner, bool ended) {
+    std::vector<const GtkTextTransfer*> unknown;
+    for (GtkTextTransfer& transfer : owner.transfers) {
+        if (!transfer.resuming) continue;
+        if (ended) {
+            unknown.push_back(&transfer);
+            continue;
+        }
+        transfer.checking = getPropertyType(owner.wire, transfer.requestor, transfer.property);
+        // (0 stands for none: the numbers wrap around.)
+        if (transfer.checking == 0)
+            transfer.checking = getPropertyType(owner.wire, transfer.requestor, transfer.property);
+    }
+    for (auto transfer = unknown.rbegin(); transfer != unknown.rend(); ++transfer) endTransfer(owner, *transfer);
+}
 
 std::size_t transfersTo(const GtkSelectionOwner& owner, std::uint32_t window) {
     return static_cast<std::size_t>(std::count_if(owner.transfers.begin(), owner.transfers.end(),

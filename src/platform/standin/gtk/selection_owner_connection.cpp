@@ -64,16 +64,28 @@ constexpr std::int64_t kCaughtUpUs = 2'000;
 // What a read takes at most where the server is behind on nothing: it sends each event as it makes
 // it, a few at a time, while it keeps up; where it is behind, it writes a large part of what it
 // queued at a time (tens or hundreds of kilobytes), and the socket is found empty between writes.
-// Reads that took more for kFarBehindUs and kFarBehindBytes in all find the server far behind: the
-// owner starts afresh (startAfresh), and what the server queued goes unanswered. (A burst of
-// requests of many programs that keep to the protocol, each window within its budget, comes to a
-// few hundred kilobytes at most, which the server sends in a moment once the owner reads again,
-// however slowly it takes them; a flood on a busy machine puts the server behind again and again,
-// for moments, and what it queued comes in a moment too.)
+// While reads take more, the owner asks the server a question now and then, whose answer comes
+// after all the server queued before it: one that has not come back after kFarBehindUs, the reads
+// meanwhile taking kFarBehindBytes and more, finds the server far behind, and the owner starts
+// afresh (startAfresh); what the server queued goes unanswered. (A burst of requests of many
+// programs that keep to the protocol, each window within its budget, comes to a few hundred
+// kilobytes at most, which the server sends in a moment once the owner reads again, however
+// slowly it takes them; a heavy flood on a busy machine has every read take much, the owner
+// reading now and then, while the server keeps up all the same.)
 constexpr std::size_t kBehindBytes = std::size_t{16} << 10;
 constexpr std::int64_t kFarBehindUs = 1'000'000;
 constexpr std::size_t kFarBehindBytes = std::size_t{4} << 20;
+// Gone on after a stop while flooded, the owner reads until a read takes little (what the server
+// queued meanwhile is read whole), or reads that each took much find the queue long: kResumedBytes
+// of them kResumedUs after it went on, or kResumedMostBytes at any time (a stop of a moment during
+// a flood queues megabytes, one of half a second far more, which the server writes a socket's
+// worth at a time; what programs that keep to the protocol asked meanwhile is a megabyte at
+// most). Counted in bytes as well as time, as a busy machine may keep the owner from running for a
+// while after it went on. Undecided after kUndecidedUs, it goes on as ever.
+constexpr std::size_t kResumedBytes = std::size_t{2} << 20;
+constexpr std::size_t kResumedMostBytes = std::size_t{8} << 20;
 constexpr std::int64_t kResumedUs = 20'000;
+constexpr std::int64_t kUndecidedUs = 1'000'000;
 // How long after a program's request was dropped (past its window's budget) the owner counts
 // itself flooded.
 constexpr std::int64_t kFloodedUs = 2'000'000;
@@ -89,6 +101,8 @@ constexpr std::int64_t kQuietUs = 50'000;
 constexpr int kMostHeldOfRequestor = 512;
 // How long a call waits for the server at a time before it looks again.
 constexpr int kWaitMs = 100;
+// GetProperty's code.
+constexpr std::uint8_t kGetProperty = 20;
 
 std::size_t heldCount(const GtkSelectionOwner& owner) { return owner.held.size() + owner.deferred.size(); }
 
@@ -127,6 +141,7 @@ void cutOff(GtkSelectionOwner& owner) {
 bool hold(GtkSelectionOwner& owner, const GtkHeldEvent& event) {
     if (heldCount(owner) >= kMostHeld) return false;
     owner.held.push_back(event);
+    owner.held.back().since = g_get_monotonic_time();
     countHeld(owner, owner.held.back(), 1);
     if (event.refused) ++owner.refusalsHeld;
     return true;
@@ -135,7 +150,10 @@ bool hold(GtkSelectionOwner& owner, const GtkHeldEvent& event) {
 void takeRequest(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64_t now) {
     if (field32(record, 8) != owner.window) return;
     const std::uint32_t requestor = field32(record, 12);
-    const GtkAdmission admission = admitRequest(owner, requestor, now);
+    // The window asks anew: a refusal of what it may have asked of an old connection would reach it
+    // as this one's answer.
+    if (!owner.lostTo.empty()) owner.lostTo.erase(requestor);
+    const GtkAdmission admission = admitRequest(owner, requestor, field32(record, 20), now);
     if (admission == GtkAdmission::dropped) {
         owner.floodedAt = now;
         return;
@@ -161,6 +179,8 @@ void takeChange(GtkSelectionOwner& owner, const std::uint8_t* record, std::uint3
     event.request.time = field32(record, 12);
     if (event.request.requestor == owner.window) {
         noteServerTime(owner, event.request.time);
+        // An old connection's change: the server did all it asked before.
+        if (event.request.property == owner.atoms.handover && owner.handoversDue > 0) --owner.handoversDue;
         if (event.request.property == owner.atoms.stamp) {
             owner.stampTime = event.request.time;
             // A mark is handled in its turn, after every event taken before it.
@@ -199,17 +219,31 @@ void takeRecord(GtkSelectionOwner& owner, const std::uint8_t* record, std::int64
         case x11::kReply: {
             const std::uint32_t sequence = recordSequence(owner.wire, record);
             // The windows watched before the question are watched by now: their goings come in order.
-            if (owner.settling != 0 && sequence == owner.settling)
+            if (owner.settling != 0 && sequence == owner.settling) {
                 ownerNoteSettled(owner, std::exchange(owner.settling, 0));
-            if (owner.ownerAsked != 0 && sequence == owner.ownerAsked) {
-                owner.ownerAnswer = field32(record, 8);
-                owner.ownerAsked = 0;
+                owner.settledAsked = owner.settlingAskedAt;
             }
+            if (owner.ownerAsked != 0 && sequence == owner.ownerAsked) {
+                owner.ownerAsked = 0;
+                if (retiringWindow(owner, field32(record, 8))) {
+                    owner.ownerAskedAgain = true;
+                } else {
+                    owner.ownerAnswer = field32(record, 8);
+                }
+            }
+            if (owner.handoverAsked != 0 && sequence == owner.handoverAsked) {
+                owner.handoverOwner = field32(record, 8);
+                owner.handoverAsked = 0;
+            }
+            noteTransferChecked(owner, sequence, field32(record, 8));
             return;
         }
         case x11::kError:
             if (record[1] == x11::kBadWindow && record[10] == x11::kChangeWindowAttributes) {
                 ownerNoteError(owner, field32(record, 4), recordSequence(owner.wire, record));
+            } else if (record[10] == kGetProperty) {
+                // The window went: its going ends the answer.
+                noteTransferChecked(owner, recordSequence(owner.wire, record), std::nullopt);
             }
             return;
         default:
@@ -244,6 +278,7 @@ bool takeIn(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t until) {
             }
         }
         owner.drainedAt = owner.lastReadBytes < kBehindBytes ? now : 0;
+        if (owner.drainedAt != 0) owner.lastDrained = now;
         owner.changed.notify_all();
         if (read != WireRead::some) return false;
         if (now >= until) return true;
@@ -328,7 +363,20 @@ bool caughtUp(const GtkSelectionOwner& owner, std::int64_t now) {
     return owner.drainedAt != 0 && now - owner.drainedAt <= kCaughtUpUs;
 }
 
+// Whether what the thread knows of the windows' goings holds from a moment after the front event was
+// held: a question asked since came back. So it answers a window that asked within its budget
+// (as readers do) while the server stays behind in writing to it (a flood on a busy machine): the
+// window's going from the moment its request was taken to the answer's arrival is not known. A
+// window that asked past its budget (a program that may end at any moment) waits for the thread to
+// catch up.
+bool knownSince(const GtkSelectionOwner& owner, const GtkHeldEvent& front) {
+    return owner.settledAsked != 0 && owner.settledAsked >= front.since &&
+           !askedPastBudget(owner, front.request.requestor);
+}
+
 void askSettle(GtkSelectionOwner& owner) {
+    owner.settlingAskedAt = g_get_monotonic_time();
+    if (owner.settling == 0) owner.unansweredSince = owner.settlingAskedAt;
     owner.settling = getInputFocus(owner.wire);
     // (0 stands for none: the numbers wrap around.)
     if (owner.settling == 0) owner.settling = getInputFocus(owner.wire);
@@ -362,17 +410,28 @@ Turn handleHeld(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t now) {
             // Its window may have gone before its watch began.
             if (!watchAsked(owner, front.request.requestor)) askSettle(owner);
             return Turn::settling;
-        } else if (writesToOther(owner, front) && !caughtUp(owner, g_get_monotonic_time())) {
+        } else if (writesToOther(owner, front) && !caughtUp(owner, g_get_monotonic_time()) &&
+                   !knownSince(owner, front)) {
             // Its window may have gone since. A question's answer comes after all the server sent
             // before it: where the reads that take it take little, the server is behind on nothing
             // (and where nothing more comes, it is the read that tells).
             if (owner.settling == 0) askSettle(owner);
+            if (owner.held.size() > 1 && askedPastBudget(owner, front.request.requestor)) {
+                // The events held after it go on meanwhile (it waits with those put off): the
+                // requests of a program that asked past its budget hold no other program back.
+                owner.deferred.push_back(front);
+                owner.held.pop_front();
+                continue;
+            }
             return Turn::behind;
         } else {
             const GtkHeldEvent event = front;
             popHeld(owner);
             ++handled;
-            if (event.refused) {
+            if (event.lost) {
+                // Unless the window asked anew meanwhile.
+                if (owner.lostTo.erase(event.request.requestor) != 0) refuseRequest(owner, event.request);
+            } else if (event.refused) {
                 refuseRequest(owner, event.request);
             } else {
                 handleOwnerEvent(owner, event, hold);
@@ -383,13 +442,14 @@ Turn handleHeld(GtkSelectionOwner& owner, OwnerHold& hold, std::int64_t now) {
 }
 
 // The next time anything held comes due.
-std::int64_t nextDue(const GtkSelectionOwner& owner, std::int64_t timers) {
+std::int64_t nextDue(const GtkSelectionOwner& owner, std::int64_t timers, std::int64_t handover) {
     std::int64_t next = timers;
     const auto sooner = [&](std::int64_t at) {
         if (at != 0 && (next == 0 || at < next)) next = at;
     };
+    sooner(handover);
     for (const GtkHeldEvent& deferred : owner.deferred) sooner(quietAt(owner, deferred.request.requestor));
-    if (owner.resumedAt != 0) sooner(owner.resumedAt + kResumedUs);
+    if (owner.resumedAt != 0) sooner(owner.resumedAt + (owner.fullBytes >= kResumedBytes ? kResumedUs : kUndecidedUs));
     sooner(owner.nextSweep);
     return next;
 }
@@ -406,15 +466,19 @@ void onResumed(int) {
 }
 
 // Whether the server is far behind in sending: a while of reads that each took much, and much in
-// all; or, where the process went on after a stop while a program flooded it, reads that still took
-// much kResumedUs after (the server's queue then is as long as the stop, and the flood goes on
-// adding to it; what programs that keep to the protocol asked meanwhile is read long before).
+// all; or, where the process went on after a stop while a program flooded it, much read before any
+// read took little (the server's queue then is as long as the stop, and the flood goes on adding
+// to it; what programs that keep to the protocol asked meanwhile is far less).
 bool farBehind(GtkSelectionOwner& owner, std::int64_t now) {
-    if (owner.resumedAt != 0 && now - owner.resumedAt >= kResumedUs) {
-        owner.resumedAt = 0;
-        if (owner.fullSince != 0) return true;
+    if (owner.resumedAt != 0) {
+        const bool far = owner.fullBytes >= kResumedMostBytes ||
+                         (owner.fullBytes >= kResumedBytes && now - owner.resumedAt >= kResumedUs);
+        const bool readWhole = owner.drainedAt != 0 && owner.drainedAt >= owner.resumedAt;
+        if (far || readWhole || now - owner.resumedAt >= kUndecidedUs) owner.resumedAt = 0;
+        return far;
     }
-    return owner.fullSince != 0 && now - owner.fullSince >= kFarBehindUs && owner.fullBytes >= kFarBehindBytes;
+    return owner.fullSince != 0 && owner.settling != 0 && now - owner.unansweredSince >= kFarBehindUs &&
+           owner.fullBytes >= kFarBehindBytes;
 }
 
 // Whether a program flooded the owner lately.
@@ -436,8 +500,11 @@ void serve(GtkSelectionOwner& owner) {
             owner.fullBytes = 0;
         }
         const bool more = takeIn(owner, hold, g_get_monotonic_time() + kTakeInUs);
+        // Reads that take much: how far behind is the server? (See kFarBehindUs.)
+        if (owner.fullSince != 0 && owner.settling == 0 && !owner.wire.broken) askSettle(owner);
         if (farBehind(owner, g_get_monotonic_time()) && startAfresh(owner, hold)) ready[0].fd = owner.wire.fd;
         const std::int64_t now = g_get_monotonic_time();
+        const std::int64_t handover = handOver(owner, now);
         const std::int64_t timers = endWhatIsDue(owner, now);
         sweepRequestors(owner, now);
         const std::size_t heldBefore = owner.held.size();
@@ -462,7 +529,7 @@ void serve(GtkSelectionOwner& owner) {
         }
         // Nothing to do until the server sends something, a call wakes the thread, or what is held
         // comes due.
-        const std::int64_t until = nextDue(owner, timers);
+        const std::int64_t until = nextDue(owner, timers, handover);
         const int waitMs = until == 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, (until - now + 999) / 1000));
         hold.lock().unlock();
         ::poll(ready, 2, waitMs);
@@ -503,6 +570,8 @@ bool awaitServerStep(GtkSelectionOwner& owner, OwnerHold& hold) {
         owner.changed.wait_for(hold.lock(), std::chrono::milliseconds(kWaitMs));
         return !owner.wire.broken;
     }
+    // (A handover under way goes on meanwhile: what is waited for may wait for its end.)
+    handOver(owner, g_get_monotonic_time());
     sendMade(owner, hold);
     if (!takeIn(owner, hold, g_get_monotonic_time() + kTakeInUs) && !owner.wire.broken) {
         // Nothing came yet: the server answers without waiting for anybody.
@@ -533,6 +602,7 @@ void holdRequestsAgain(GtkSelectionOwner& owner, std::span<const GtkTextRequest>
         event.code = x11::kSelectionRequest;
         event.refused = refused;
         event.request = *request;
+        event.since = g_get_monotonic_time();
         owner.held.push_front(event);
         countHeld(owner, event, 1);
         if (refused) ++owner.refusalsHeld;
@@ -543,6 +613,8 @@ void holdRequestsAgain(GtkSelectionOwner& owner, std::span<const GtkTextRequest>
 void dropHeldWhere(GtkSelectionOwner& owner, const std::function<bool(const GtkHeldEvent&)>& drop) {
     dropHeld(owner, drop);
 }
+
+bool holdEvent(GtkSelectionOwner& owner, const GtkHeldEvent& event) { return hold(owner, event); }
 
 void dropHeldEventsOf(GtkSelectionOwner& owner, std::uint32_t window) {
     dropHeld(owner, [&](const GtkHeldEvent& held) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "platform/standin/gtk/selection_owner_state.hpp"
+#include "platform/standin/standin.hpp"
 
 namespace kelvo::standin {
 
@@ -38,6 +39,18 @@ constexpr std::int64_t kForgetSpacingUs = 100'000;
 // How long the windows made on the root window are watched after the last take or request: far
 // longer than a clipboard keeper takes to ask after a copy, or a reader between its requests.
 constexpr std::int64_t kRootQuietUs = 10'000'000;
+// How long before the owner's connection fell behind a window that asked (or took a piece of an
+// answer) is counted as one that may wait for an answer that went with it (see
+// watchRequestorsAgain): longer than a keeper waits between its questions, or a reader between the
+// steps of a read. Such a window is kept (and watched) that long after, but where so many are kept
+// that a new one would be dropped.
+constexpr std::int64_t kRecentUs = 5'000'000;
+
+// Whether the window asked, or took a piece of an answer, a moment before the connection was last
+// caught up.
+bool askedLately(const GtkSelectionOwner& owner, const GtkRequestor& requestor) {
+    return !requestor.own && requestor.lastActive != 0 && requestor.lastActive >= owner.lastDrained - kRecentUs;
+}
 
 bool ownWindow(const GtkSelectionOwner& owner, std::uint32_t window) {
     return (window & ~owner.wire.idMask) == owner.wire.idBase;
@@ -74,7 +87,7 @@ void sweepRequestors(GtkSelectionOwner& owner, std::int64_t now) {
     owner.nextSweep = !owner.requestors.empty() || owner.rootWatched ? now + kSweepUs : 0;
 }
 
-GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std::int64_t now) {
+GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std::uint32_t target, std::int64_t now) {
     noteAsked(owner, now);
     GtkRequestor* budget = requestor == owner.lastWindow ? owner.lastRequestor : nullptr;
     if (budget == nullptr) {
@@ -82,7 +95,7 @@ GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std
         if (kept == owner.requestors.end()) {
             if (owner.requestors.size() >= kMostRequestors && now >= owner.nextForget) {
                 // (Not for each request while so many are kept: each looks at every one.)
-                forgetRequestors(owner, now);
+                forgetRequestors(owner, now, true);
                 owner.nextForget = now + kForgetSpacingUs;
             }
             if (owner.requestors.size() >= kMostRequestors) return GtkAdmission::dropped;
@@ -103,6 +116,8 @@ GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std
         owner.lastRequestor = budget;
     }
     budget->lastRequest = now;
+    budget->lastActive = now;
+    budget->lastTarget = target;
     // Each share is whole again once the requests it took are spaced out to now.
     const auto take = [&](std::int64_t& whole) {
         whole = std::max(whole, now);
@@ -120,6 +135,7 @@ GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std
 void ownerNoteGone(GtkSelectionOwner& owner, std::uint32_t window) {
     // A window given its number later is another, with a budget of its own.
     if (owner.requestors.erase(window) != 0) forget(owner);
+    owner.lostTo.erase(window);
     // Nobody is there to take the answers to its requests, nor the pieces of an answer; a window
     // given its number later must not get them.
     dropHeldEventsOf(owner, window);
@@ -143,6 +159,11 @@ void ownerNoteSettled(GtkSelectionOwner& owner, std::uint32_t asked) {
     }
 }
 
+void noteTookPiece(GtkSelectionOwner& owner, std::uint32_t requestor, std::int64_t now) {
+    const auto kept = owner.requestors.find(requestor);
+    if (kept != owner.requestors.end()) kept->second.lastActive = now;
+}
+
 bool askedPastBudget(const GtkSelectionOwner& owner, std::uint32_t requestor) {
     const auto kept = owner.requestors.find(requestor);
     return kept != owner.requestors.end() && kept->second.exceeded;
@@ -159,12 +180,14 @@ void watchProperties(GtkSelectionOwner& owner, std::uint32_t requestor, bool wat
 
 bool keptRequestor(const GtkSelectionOwner& owner, std::uint32_t window) { return owner.requestors.contains(window); }
 
-void forgetRequestors(GtkSelectionOwner& owner, std::int64_t now) {
+void forgetRequestors(GtkSelectionOwner& owner, std::int64_t now, bool crowded) {
     // Whether anything is kept of the window: requests held or waiting, an answer in pieces, its
-    // having waited out a pending text, or a budget not whole again.
+    // having waited out a pending text, or a budget not whole again; and, unless so many are kept,
+    // its having asked a moment before the connection was last caught up.
     const auto kept = [&](std::uint32_t window, const GtkRequestor& requestor) {
         return requestor.whole > now || requestor.refusals > now || owner.heldRequests.contains(window) ||
-               transfersTo(owner, window) > 0 || waitedOut(owner, window) || waitingOf(owner, window);
+               transfersTo(owner, window) > 0 || waitedOut(owner, window) || waitingOf(owner, window) ||
+               (!crowded && askedLately(owner, requestor));
     };
     forget(owner);
     std::erase_if(owner.requestors, [&](const auto& entry) {
@@ -175,16 +198,24 @@ void forgetRequestors(GtkSelectionOwner& owner, std::int64_t now) {
     });
 }
 
-void watchRequestorsAgain(GtkSelectionOwner& owner) {
-    owner.transfers.clear();
+void watchRequestorsAgain(GtkSelectionOwner& owner, std::int64_t now) {
     std::erase_if(owner.requestors, [](const auto& entry) { return !entry.second.own && entry.second.exceeded; });
+    // The answers in pieces of the windows forgotten end; the others resume.
+    std::erase_if(owner.transfers,
+                  [&](const GtkTextTransfer& transfer) { return !owner.requestors.contains(transfer.requestor); });
+    for (GtkTextTransfer& transfer : owner.transfers) {
+        transfer.resuming = true;
+        transfer.checking = 0;
+        transfer.until = now + static_cast<std::int64_t>(kClipboardAnswerWaitNs / 1000);
+    }
     for (auto& [window, requestor] : owner.requestors) {
         if (requestor.own) continue;
         requestor.settled = false;
-        requestor.mask = x11::kStructureNotifyMask;
+        requestor.mask = x11::kStructureNotifyMask | (transfersTo(owner, window) > 0 ? x11::kPropertyChangeMask : 0);
         requestor.watchedFrom = selectWindowEvents(owner.wire, window, requestor.mask);
     }
     forget(owner);
+    // (The deletions of pieces held are looked at again once the handover ended.)
     dropHeldWhere(owner, [&](const GtkHeldEvent& held) {
         return held.code == x11::kPropertyNotify ||
                (held.code == x11::kSelectionRequest && !owner.requestors.contains(held.request.requestor));
@@ -192,6 +223,20 @@ void watchRequestorsAgain(GtkSelectionOwner& owner) {
     std::erase_if(owner.waiting, [&](const GtkWaitingRequest& waiting) {
         return !owner.requestors.contains(waiting.request.requestor);
     });
+    if (owner.transfers.empty()) g_main_context_wakeup(nullptr);
+    // A window that asked a moment before may wait for an answer that went with the old connection.
+    for (const auto& [window, requestor] : owner.requestors) {
+        if (!askedLately(owner, requestor) || owner.heldRequests.contains(window) || transfersTo(owner, window) > 0 ||
+            waitingOf(owner, window)) {
+            continue;
+        }
+        GtkHeldEvent refusal;
+        refusal.code = x11::kSelectionRequest;
+        refusal.refused = true;
+        refusal.lost = true;
+        refusal.request = {window, owner.atoms.clipboard, requestor.lastTarget, 0, 0};
+        if (holdEvent(owner, refusal)) owner.lostTo.insert(window);
+    }
     if (owner.rootWatched) selectWindowEvents(owner.wire, owner.wire.root, x11::kSubstructureNotifyMask);
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/standin/gtk/x11_wire.hpp"
@@ -40,6 +41,9 @@ struct GtkOwnerAtoms {
     std::uint32_t text = 0;
     std::uint32_t timestamp = 0;
     std::uint32_t stamp = 0;  // changed on the owner's window to learn the display server's time
+    // Changed on the owner's window by each connection it started afresh from (startAfresh): once
+    // the change came, the server did everything that connection asked before it.
+    std::uint32_t handover = 0;
 };
 
 // A program's request for the owner's text.
@@ -56,10 +60,15 @@ struct GtkHeldEvent {
     std::uint8_t code = 0;   // a request, a clear, or a change of a property
     std::uint8_t state = 0;  // a change's: new value or deleted
     bool refused = false;    // a request to be refused (past its window's budget)
+    // A refusal of a request that may have gone with a connection the owner started afresh from
+    // (startAfresh): the window asked a moment before, and may wait for an answer that never
+    // comes. It goes only where the window asked nothing on the new connection before its turn.
+    bool lost = false;
     // A request's; a change's window and atom in `requestor` and `property`; a clear's selection in
     // `selection`.
     GtkTextRequest request;
-    std::int64_t at = 0;  // the monotonic time (µs) it was taken at (0: a request held again)
+    std::int64_t at = 0;     // the monotonic time (µs) it was taken at (0: a request held again)
+    std::int64_t since = 0;  // the monotonic time (µs) it was held (taken, or held again)
 };
 
 // A form of the offered text other than UTF-8 (Latin-1, compound text), made when first asked
@@ -95,7 +104,7 @@ struct GtkOfferedText {
 struct GtkWaitingRequest {
     GtkTextRequest request;
     std::uint32_t property = 0;
-    std::int64_t until = 0;  // (µs) refused once it waited kClipboardClaimWaitNs
+    std::int64_t until = 0;  // (µs) refused once it waited kClipboardClaimWaitNs (0: for a form, until made)
 };
 
 // An answer sent in pieces (INCR): the next goes once the requestor deleted the one before.
@@ -106,6 +115,12 @@ struct GtkTextTransfer {
     std::shared_ptr<const std::string> bytes;
     std::size_t sent = 0;
     std::int64_t until = 0;  // (µs) the requestor took no piece by then: it is given up
+    // Its last piece went on a connection the owner started afresh from (startAfresh), whose news of
+    // the requestor's taking it may have gone with that connection: once the server did all that
+    // connection asked, the property is looked at (`checking`: the question's number; 0: none
+    // asked), and, where the requestor took the piece, the next goes.
+    bool resuming = false;
+    std::uint32_t checking = 0;
 };
 
 // A window that asked for the owner's text. Another program's is watched (its going; its
@@ -130,6 +145,8 @@ struct GtkRequestor {
     std::int64_t refusals = 0;
     bool exceeded = false;
     std::int64_t lastRequest = 0;  // the monotonic time (µs) of its last request
+    std::uint32_t lastTarget = 0;  // what it asked for last
+    std::int64_t lastActive = 0;   // the monotonic time (µs) it last asked, or took a piece of an answer
 };
 
 // What becomes of a request, decided when it is taken from the connection.
@@ -163,6 +180,20 @@ struct GtkSelectionOwner {
     std::int64_t spareTriedAt = 0;  // (monotonic µs)
     std::thread spareMaker;         // the thread that makes it
     bool spareMaking = false;
+    // The connections the owner started afresh from, kept open (and no longer read) until the server
+    // did all they asked: each changes the handover property of the owner's window, and the
+    // changes still to come are `handoversDue`; then the server is asked who holds the clipboard
+    // (`handoverAsked`, its answer in `handoverOwner`) before they close, as they do by `retireBy`
+    // (monotonic µs) whatever came.
+    struct Retiring {
+        X11Wire wire;
+        std::uint32_t window = 0;
+    };
+    std::vector<Retiring> retiring;
+    int handoversDue = 0;
+    std::uint32_t handoverAsked = 0;
+    std::optional<std::uint32_t> handoverOwner;
+    std::int64_t retireBy = 0;
     // The offer.
     std::unique_ptr<GtkOfferedText> offered;
     std::vector<GtkWaitingRequest> waiting;  // the oldest first
@@ -172,6 +203,9 @@ struct GtkSelectionOwner {
     std::uint64_t lapsed = 0;
     std::uint32_t lapsedTaken = 0;
     std::uint64_t lapsedPage = 0;
+    // The time a take the main loop waits on was asked at (offer): where the owner starts afresh
+    // meanwhile, the new window takes the clipboard at that time.
+    std::optional<std::uint32_t> takingAt;
     bool marking = false;        // a mark (markOffers) was sent and has not come back in its turn yet
     std::uint32_t markSent = 0;  // the request that made it
 
@@ -199,16 +233,28 @@ struct GtkSelectionOwner {
     // wait a while before their turn (a program that asks far more and ends at once is gone by then)
     // without holding back the events taken after them. Counted with `held`.
     std::deque<GtkHeldEvent> deferred;
+    // The windows whose held refusals of requests that may have gone with a connection the owner
+    // started afresh from (GtkHeldEvent::lost) still go: a request of the window's own taken since
+    // drops its refusal.
+    std::unordered_set<std::uint32_t> lostTo;
 
     // A question to the server on its way (0: none): once it comes back, the server did whatever
     // was asked before it (the watches of the requestor windows among them) and sent whatever it
     // sent before its answer (the errors of the watches of windows that had gone among them), and
     // the thread read it.
     std::uint32_t settling = 0;
+    // When that question was asked, and when the last one that came back was (0: none): what the
+    // owner knows of the windows' goings holds from then.
+    std::int64_t settlingAskedAt = 0;
+    std::int64_t settledAsked = 0;
+    // Since when a question has been on its way, asked again meanwhile or not: the server's queue
+    // for the connection is at least that long.
+    std::int64_t unansweredSince = 0;
     // The monotonic time (µs) the thread last found the socket empty, all it had read taken in (0:
     // not since it began reading again): what the owner knows of the windows' goings is as recent as
     // the server's last word then.
     std::int64_t drainedAt = 0;
+    std::int64_t lastDrained = 0;   // the last time it did (monotonic µs)
     std::size_t lastReadBytes = 0;  // what the last read that took anything took
     // Since when (monotonic µs) each read took as much as the socket holds (0: the last did not),
     // and how much they took: the server is behind in sending, by as much as it has queued.
@@ -222,6 +268,9 @@ struct GtkSelectionOwner {
     // server's time (a stamp came).
     std::uint32_t ownerAsked = 0;
     std::optional<std::uint32_t> ownerAnswer;
+    // (An answer naming a window the owner started afresh from, while the handover goes on, tells
+    // nothing yet: the question is asked again once it ended.)
+    bool ownerAskedAgain = false;
     std::optional<std::uint32_t> stampTime;
     bool stampWanted = false;
 
@@ -272,19 +321,29 @@ void holdRequestsAgain(GtkSelectionOwner& owner, std::span<const GtkTextRequest>
 void dropHeldEventsOf(GtkSelectionOwner& owner, std::uint32_t window);
 // Drops every held event `drop` picks, those put off among them.
 void dropHeldWhere(GtkSelectionOwner& owner, const std::function<bool(const GtkHeldEvent&)>& drop);
+// Holds an event for its turn after those held (false where as many are held as can be).
+bool holdEvent(GtkSelectionOwner& owner, const GtkHeldEvent& event);
 // Starts the thread; false where it cannot be.
 bool startOwnerThread(GtkSelectionOwner& owner);
 // Ends it once it sent what the requests made hold (the lock not held).
 void stopOwnerThread(GtkSelectionOwner& owner);
 
 // selection_owner_afresh.cpp: the offer moves to a window of a new connection, and the old one
-// closes with what the server queued for it; false where no new connection can be made.
+// closes with what the server queued for it, once the server did all it asked; false where no new
+// connection can be made.
 bool startAfresh(GtkSelectionOwner& owner, OwnerHold& hold);
+// Carries the handover from the connections started afresh from on: sends what they still hold,
+// and, once the server did all they asked (or at their bound), makes sure the new window holds the
+// clipboard where it should, closes them, and looks at the properties of the answers in pieces
+// whose last piece went on them. The next time it is due (0: none).
+std::int64_t handOver(GtkSelectionOwner& owner, std::int64_t now);
+// Whether the window is one of a connection the owner started afresh from, still handing over.
+bool retiringWindow(const GtkSelectionOwner& owner, std::uint32_t window);
 // Makes the spare connection where there is none, on a thread of its own.
 void makeSpare(GtkSelectionOwner& owner, OwnerHold& hold);
 
 // selection_owner_requestors.cpp: the requestor windows, their budgets and goings.
-GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std::int64_t now);
+GtkAdmission admitRequest(GtkSelectionOwner& owner, std::uint32_t requestor, std::uint32_t target, std::int64_t now);
 void ownerNoteGone(GtkSelectionOwner& owner, std::uint32_t window);
 // An error of a request of the connection's: the watch of a window that had gone already.
 void ownerNoteError(GtkSelectionOwner& owner, std::uint32_t window, std::uint32_t sequence);
@@ -292,6 +351,8 @@ void ownerNoteError(GtkSelectionOwner& owner, std::uint32_t window, std::uint32_
 // are settled.
 void ownerNoteSettled(GtkSelectionOwner& owner, std::uint32_t asked);
 bool askedPastBudget(const GtkSelectionOwner& owner, std::uint32_t requestor);
+// The window took a piece of an answer (a reader of a long text asks again once it has it all).
+void noteTookPiece(GtkSelectionOwner& owner, std::uint32_t requestor, std::int64_t now);
 // Whether the window is another program's (not the root, not the owner's own).
 bool othersWindow(const GtkSelectionOwner& owner, std::uint32_t window);
 // The properties of a requestor window are watched while a transfer to it goes on.
@@ -301,13 +362,17 @@ void watchProperties(GtkSelectionOwner& owner, std::uint32_t requestor, bool wat
 void noteAsked(GtkSelectionOwner& owner, std::int64_t now);
 // The requestors nothing is kept of are forgotten once `nextSweep` came.
 void sweepRequestors(GtkSelectionOwner& owner, std::int64_t now);
-void forgetRequestors(GtkSelectionOwner& owner, std::int64_t now);
+// With `crowded`, a window that asked a moment ago is forgotten too where nothing else is kept of it.
+void forgetRequestors(GtkSelectionOwner& owner, std::int64_t now, bool crowded = false);
 // On a new connection: every requestor window that asked within its budget is watched again (as at
 // its first request, a question to come back before it is answered), the others forgotten with
-// their requests held or waiting (a program that asks past its budget may end at any moment, and
-// while the old connection was behind, another may have been given its window's number); every
-// answer in pieces ends; the root is watched again, where it was.
-void watchRequestorsAgain(GtkSelectionOwner& owner);
+// their requests held or waiting and their answers in pieces (a program that asks past its budget
+// may end at any moment, and while the old connection was behind, another may have been given its
+// window's number); every other answer in pieces goes on (see GtkTextTransfer::resuming); a window
+// that asked a moment before the old connection fell behind, and has nothing held, waiting or on
+// its way, is sent a refusal of what it asked last (its request may have gone with the old
+// connection); the root is watched again, where it was.
+void watchRequestorsAgain(GtkSelectionOwner& owner, std::int64_t now);
 bool keptRequestor(const GtkSelectionOwner& owner, std::uint32_t window);
 
 // selection_owner.cpp: the offer and the answers.
@@ -328,6 +393,13 @@ void forgetWindow(GtkSelectionOwner& owner, std::uint32_t window);
 std::int64_t endWhatIsDue(GtkSelectionOwner& owner, std::int64_t now);
 bool transfersGoOn(const GtkSelectionOwner& owner);
 std::size_t transfersTo(const GtkSelectionOwner& owner, std::uint32_t window);
+// The answer to the question `sequence` about a requestor's property came, its type (0: no such
+// property; nullopt: the window went): where it asked whether the requestor took the last piece of
+// an answer, the next goes in its turn where it did.
+void noteTransferChecked(GtkSelectionOwner& owner, std::uint32_t sequence, std::optional<std::uint32_t> type);
+// Asks whether the requestors of the answers in pieces that resume took their last pieces; with
+// `ended`, they end instead (it cannot be known).
+void checkResumingTransfers(GtkSelectionOwner& owner, bool ended);
 bool waitingOf(const GtkSelectionOwner& owner, std::uint32_t window);
 bool waitedOut(const GtkSelectionOwner& owner, std::uint32_t window);
 void endTextTransfers(GtkSelectionOwner& owner);

@@ -77,7 +77,8 @@ struct GtkSelectionConnection {
     Atom rtf = None;
     Atom applicationRtf = None;
     Atom timestamp = None;
-    Atom stamp = None;  // the owner's: see GtkOwnerAtoms
+    Atom stamp = None;     // the owner's: see GtkOwnerAtoms
+    Atom handover = None;  // the owner's too
     // The reads.
     std::map<std::uint64_t, std::unique_ptr<GtkSelectionRead>> reads;
     std::uint64_t nextRead = 1;

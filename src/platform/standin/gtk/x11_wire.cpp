@@ -20,6 +20,7 @@ constexpr std::size_t kInputBytes = std::size_t{256} << 10;
 // The requests' codes.
 constexpr std::uint8_t kCreateWindow = 1;
 constexpr std::uint8_t kChangeProperty = 18;
+constexpr std::uint8_t kGetProperty = 20;
 constexpr std::uint8_t kSetSelectionOwner = 22;
 constexpr std::uint8_t kGetSelectionOwner = 23;
 constexpr std::uint8_t kSendEvent = 25;
@@ -175,6 +176,33 @@ std::uint32_t sendEventTo(X11Wire& wire, std::uint32_t window, std::span<const s
 std::uint32_t getInputFocus(X11Wire& wire) {
     Request request(wire, kGetInputFocus, 0, 1);
     return request.sent();
+}
+
+std::uint32_t getPropertyType(X11Wire& wire, std::uint32_t window, std::uint32_t property) {
+    Request request(wire, kGetProperty, 0, 6);  // not deleted
+    request.put32(window);
+    request.put32(property);
+    request.put32(0);  // any type
+    request.put32(0);  // from its start
+    request.put32(0);  // none of its value
+    return request.sent();
+}
+
+bool sendWithoutWaiting(X11Wire& wire) {
+    std::size_t sent = 0;
+    while (sent < wire.out.size() && !wire.broken) {
+        const ssize_t wrote =
+            ::send(wire.fd, wire.out.data() + sent, wire.out.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (wrote > 0) {
+            sent += static_cast<std::size_t>(wrote);
+        } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            break;
+        } else if (wrote < 0 && errno != EINTR) {
+            wire.broken = true;
+        }
+    }
+    wire.out.erase(wire.out.begin(), wire.out.begin() + static_cast<std::ptrdiff_t>(sent));
+    return wire.out.empty() && !wire.broken;
 }
 
 std::size_t longestPropertyBytes(const X11Wire& wire) {

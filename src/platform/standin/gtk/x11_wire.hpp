@@ -89,6 +89,12 @@ std::uint32_t getSelectionOwner(X11Wire& wire, std::uint32_t selection);
 // The event (32 bytes) to the window, to none of its clients but its maker (event mask 0).
 std::uint32_t sendEventTo(X11Wire& wire, std::uint32_t window, std::span<const std::uint8_t, 32> event);
 std::uint32_t getInputFocus(X11Wire& wire);
+// Asks for the property's type and length (none of its value), leaving it in place: the reply's type
+// is 0 where the window has no such property.
+std::uint32_t getPropertyType(X11Wire& wire, std::uint32_t window, std::uint32_t property);
+// Sends what the output buffer holds without waiting: false where the server takes no more now (the
+// rest is kept) or the connection is broken.
+bool sendWithoutWaiting(X11Wire& wire);
 
 // The longest value a ChangeProperty of 8-bit items takes.
 std::size_t longestPropertyBytes(const X11Wire& wire);
