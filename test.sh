@@ -62,12 +62,9 @@ report_steps() {
 }
 trap report_steps EXIT
 
-# The files come from scripts/source-files.sh, which fails rather than list none; clang-format
-# never reads the terminal (given no file, it would format its standard input).
+# The files come from scripts/source-files.sh, which fails rather than list none.
 step "formatting"
-listed=$(scripts/source-files.sh .)
-mapfile -t sources <<<"$listed"
-clang-format --dry-run --Werror "${sources[@]}" </dev/null
+scripts/check-format.sh .
 
 # One clang build serves the sanitizer tests and the fuzz targets: its libraries are built once
 # with AddressSanitizer, UndefinedBehaviorSanitizer and libFuzzer's coverage; reports need only

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Prints the C++ files (*.cpp, *.hpp) of the source tree in the folder ROOT, under src, tests,
 # tools, bench and fuzz, one a line, from ROOT: those git lists, tracked or not, less those it
-# ignores (the build folders among them). ./test.sh checks their formatting.
+# ignores (the build folders among them). scripts/check-format.sh checks their formatting.
 #   scripts/source-files.sh ROOT
 # A tree that is no git checkout of its own (a source archive, a copy, a checkout git refuses to
 # read, such as one owned by another user) has its files listed by git from an empty repository of

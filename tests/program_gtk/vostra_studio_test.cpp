@@ -27,6 +27,7 @@
 // After every other header: Xlib defines macros (None, Status, ...) that clash with their names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace kelvo {
 namespace {
@@ -1027,6 +1028,65 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
     if (!::testing::Test::HasFailure()) std::filesystem::remove_all(program.folder);
 }
 
+// The threads of the process `pid` kept to the processors `cpus`.
+void keepTo(pid_t pid, const cpu_set_t& cpus) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
+        ::sched_setaffinity(std::stoi(task.path().filename()), sizeof cpus, &cpus);
+    }
+}
+
+// The display server of this process's display: the Xvfb process given its name.
+pid_t displayServer() {
+    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::istringstream arguments(testing::readFile(entry.path() / "cmdline"));
+        std::vector<std::string> words;
+        for (std::string word; std::getline(arguments, word, '\0');) words.push_back(word);
+        if (words.empty() || !words[0].ends_with("Xvfb")) continue;
+        if (std::find(words.begin(), words.end(), display) != words.end()) return std::stoi(name);
+    }
+    return -1;
+}
+
+// The editor `pid`, the display server and this process (the programs it starts after) share one
+// processor with two programs that keep it busy, as on a machine three times slower, until this
+// goes.
+struct Slowed {
+    explicit Slowed(pid_t program) : programs{program, displayServer(), ::getpid()} {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1, &one);
+        for (const pid_t slowed : programs) {
+            if (slowed > 0) keepTo(slowed, one);
+        }
+        for (pid_t& busy : busyPrograms) {
+            busy = ::fork();
+            if (busy != 0) continue;
+            for (;;) asm volatile("" ::: "memory");
+        }
+    }
+    ~Slowed() {
+        for (const pid_t busy : busyPrograms) {
+            if (busy <= 0) continue;
+            ::kill(busy, SIGKILL);
+            ::waitpid(busy, nullptr, 0);
+        }
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        for (int cpu = 0; cpu < static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)); ++cpu) CPU_SET(cpu, &all);
+        for (const pid_t slowed : programs) {
+            if (slowed > 0) keepTo(slowed, all);
+        }
+    }
+    Slowed(const Slowed&) = delete;
+    Slowed& operator=(const Slowed&) = delete;
+
+    std::array<pid_t, 3> programs;
+    std::array<pid_t, 2> busyPrograms{-1, -1};
+};
+
 // Opens `document` through the Open dialog, typing its path, and waits until it shows: its whole
 // text copied (Ctrl+A Ctrl+C, which wait for it while it opens) reaches other programs.
 ::testing::AssertionResult openThroughTheDialog(pid_t pid, const std::string& document, const std::string& text) {
@@ -1045,13 +1105,73 @@ TEST(GtkSerialVostraStudio, ALongCopyThatAnotherProgramsCopyOvertakesNeverLandsO
     return ::testing::AssertionSuccess();
 }
 
+// Pastes the text of `document` (another program holding it) over the page's, which leaves the page
+// edited (its reload asks first), and waits until the text copied (Ctrl+A Ctrl+C) reaches other
+// programs.
+::testing::AssertionResult pasteOver(const std::string& document, const std::string& text) {
+    OtherProgramsCopy pasted(document);
+    if (!testing::waitUntil(kShowing, [&] { return clipboardText() == text; }))
+        return ::testing::AssertionFailure() << "xclip holds no clipboard";
+    if (!typeKeys("key ctrl+a ctrl+v ctrl+a ctrl+c")) return ::testing::AssertionFailure() << "xdotool failed";
+    // The other program ends once the copy took the clipboard from it.
+    if (!testing::waitUntil(2 * kShowing, [&] { return ::waitpid(pasted.pid, nullptr, WNOHANG) == pasted.pid; }))
+        return ::testing::AssertionFailure() << "the pasted document's copy never took the clipboard";
+    pasted.pid = -1;
+    if (!testing::waitUntil(2 * kShowing, [&] { return clipboardText() == text; }))
+        return ::testing::AssertionFailure() << "the pasted document's copy never landed";
+    return ::testing::AssertionSuccess();
+}
+
+// What a program that reads the clipboard got: nothing (the clipboard nobody's), the text of the
+// program that held it before (`heldBy`, still holding it) or the copy `text`; false for anything
+// else, or where it waited for a text that did not come.
+::testing::AssertionResult readAtOnce(const std::string& read, Window heldBy, const std::string& text,
+                                      std::string& got) {
+    const Window owner = clipboardOwner();
+    const auto asked = std::chrono::steady_clock::now();
+    ClipboardReader reader(read);
+    if (!reader.endsWithin(30s)) return ::testing::AssertionFailure() << "a reader of the clipboard never ended";
+    const auto answered = std::chrono::steady_clock::now() - asked;
+    got = testing::readFile(read);
+    if (got.empty() && answered >= 9s)
+        return ::testing::AssertionFailure()
+               << "a program that read the clipboard waited for a copy's text that did not come";
+    if (got.empty() && clipboardOwner() != Window{0})
+        return ::testing::AssertionFailure() << "a copy that did not come kept the clipboard";
+    if (!got.empty() && got != text && !(got == "OLD" && owner == heldBy))
+        return ::testing::AssertionFailure() << "another program read " << got.size() << " bytes";
+    return ::testing::AssertionSuccess();
+}
+
+// Whether the page in the window of `pid` asks whether to leave it: the question dims the whole
+// page around it, and a point of the white editor right of it is grey.
+bool asksWhetherToLeave(pid_t pid) {
+    bool dimmed = false;
+    forShownWindowsOf(pid, "Vostra Studio", [&](Display* display, Window window, const XWindowAttributes& shown) {
+        XImage* image = XGetImage(display, window, shown.width * 3 / 4, shown.height / 2, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr) return false;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        dimmed = (pixel & 0xff) < 200 && (pixel >> 8 & 0xff) < 200 && (pixel >> 16 & 0xff) < 200;
+        return true;
+    });
+    return dimmed;
+}
+
+const char* nameOf(const std::string& got, const std::string& text) {
+    return got.empty() ? "nothing" : got == text ? "the copy" : "the other program's text";
+}
+
 // The page reloaded right after a long copy's keys (Ctrl+R typed 20 ms or 1.5 s after Ctrl+C, a
 // row of copy_reloads.txt each), another program holding the clipboard before: the copy's claim of
 // the clipboard, made before the reload or after it, never outlives the page whose text it waits
 // for. Once the reloaded page takes keys, a program that reads the clipboard is answered at once:
 // with nothing (the claim ended with the page, and left the clipboard to nobody), the other
 // program's text (the copy never took it) or the copy (it landed first); never after waiting 10 s
-// for a text that does not come.
+// for a text that does not come. A pasted document's reload asks first whether to leave the page,
+// and its copy's text does not come while it asks: a reader is answered at once then too, also
+// where the editor, slowed, takes the copy's claim after the reload key; where the page stays, the
+// copy comes and takes the clipboard.
 TEST(GtkSerialVostraStudio, ACopyWhosePageIsReloadedRightAfterItLeavesNoReaderWaiting) {
     StartedProgram program("vostra-studio-copy-reload");
     ASSERT_TRUE(program.run->started());
@@ -1067,22 +1187,54 @@ TEST(GtkSerialVostraStudio, ACopyWhosePageIsReloadedRightAfterItLeavesNoReaderWa
         // The reloaded page shows an empty document: it takes keys again once it is there.
         ASSERT_TRUE(program.takesKeys()) << testing::readFile(program.folder + "/stderr.txt");
         const auto mebibytes = static_cast<std::size_t>(std::stoi(row));
-        const int afterMs = std::stoi(row.substr(row.find("ctrl+r ") + 7));
+        const std::string after = row.substr(row.find("ctrl+r ") + 7);
         std::string text;
         for (int i = 0; text.size() < mebibytes << 20; ++i) text += "line " + std::to_string(i) + " of a long copy\n";
         const std::string document = program.folder + "/long-" + std::to_string(rows) + ".vrs";
         std::ofstream(document, std::ios::binary) << text;
-        ASSERT_TRUE(openThroughTheDialog(pid, document, text));
+        const bool pasted = row.find(" pasted") != std::string::npos;
+        ASSERT_TRUE(pasted ? pasteOver(document, text) : openThroughTheDialog(pid, document, text));
         OtherProgramsCopy held(old);
         ASSERT_TRUE(testing::waitUntil(kShowing, [] { return clipboardText() == "OLD"; }));
         const Window heldBy = clipboardOwner();
+        const std::string read = program.folder + "/read.txt";
+        std::string got;
 
+        std::optional<Slowed> slowed;
+        if (row.find(", slowed") != std::string::npos) slowed.emplace(pid);
         ASSERT_TRUE(typeKeys("key ctrl+a ctrl+c"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        if (after.starts_with("on the take")) {
+            (void)testing::waitUntil(kShowing, [&] { return clipboardOwner() != heldBy; });
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(after)));
+        }
         ASSERT_TRUE(typeKeys("key ctrl+r"));
+        if (pasted) {
+            // The page asks whether to leave it (within the page: no window of its own). A reader
+            // asks once the copy took the clipboard, or 5 s after the question showed where it did
+            // not (its claim may come after the question), and is answered at once.
+            ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return asksWhetherToLeave(pid); }))
+                << "the reload of the pasted document did not ask";
+            (void)testing::waitUntil(5s, [&] { return clipboardOwner() != heldBy; });
+            EXPECT_TRUE(readAtOnce(read, heldBy, text, got)) << "while the page asked whether to leave it";
+            std::printf("%s: while the page asked, a reader got %s\n", row.c_str(), nameOf(got, text));
+            slowed.reset();
+            if (row.find(", stays") != std::string::npos) {
+                // Escape keeps the page, whose copy goes on and takes the clipboard.
+                ASSERT_TRUE(typeKeys("key Escape"));
+                EXPECT_TRUE(testing::waitUntil(kShowing, [&] { return clipboardText() == text; }))
+                    << "the copy of the page that stayed never landed";
+                if (::testing::Test::HasFailure()) break;
+                continue;
+            }
+            // Return leaves it.
+            ASSERT_TRUE(typeKeys("key Return"));
+        }
+        slowed.reset();
         const auto typed = std::chrono::steady_clock::now();
-        // The page reloaded is an untitled one, where Ctrl+S opens the Save dialog (the document
-        // before saves in place); one typed as the page goes may be lost, and is typed again.
+        // The page reloaded is an untitled one, where Ctrl+S opens the Save dialog (an opened
+        // document saves in place; a page that asks whether to leave it takes no key); one typed as
+        // the page goes may be lost, and is typed again.
         ASSERT_TRUE(testing::waitUntil(2 * kShowing, [&] {
             return typeKeys("key ctrl+s") && testing::waitUntil(5s, [&] { return shownWindowCount(pid) >= 2; });
         })) << "the page did not reload";
@@ -1090,26 +1242,9 @@ TEST(GtkSerialVostraStudio, ACopyWhosePageIsReloadedRightAfterItLeavesNoReaderWa
         ASSERT_TRUE(typeKeys("key Escape"));
         ASSERT_TRUE(testing::waitUntil(kShowing, [&] { return shownWindowCount(pid) == 1 && hasKeyboard(pid); }));
         // The copy's page is gone: a program that reads the clipboard now is answered at once.
-        const std::string read = program.folder + "/read.txt";
-        const Window owner = clipboardOwner();
-        const auto asked = std::chrono::steady_clock::now();
-        ClipboardReader reader(read);
-        ASSERT_TRUE(reader.endsWithin(30s));
-        const auto answered = std::chrono::steady_clock::now() - asked;
-        const std::string got = testing::readFile(read);
-        if (got.empty()) {
-            EXPECT_LT(answered, 9s) << "a program that read the clipboard waited for the text of a page that went";
-            EXPECT_EQ(clipboardOwner(), Window{0}) << "the reloaded page's copy kept the clipboard";
-        } else {
-            EXPECT_TRUE(got == text || (got == "OLD" && owner == heldBy))
-                << "another program read " << got.size() << " bytes";
-        }
-        std::printf("%s: reloaded %.1f s after Ctrl+R; a reader then got %s in %.1f s\n", row.c_str(),
-                    std::chrono::duration<double>(reloaded).count(),
-                    got.empty()    ? "nothing"
-                    : got == "OLD" ? "the other program's text"
-                                   : "the copy",
-                    std::chrono::duration<double>(answered).count());
+        EXPECT_TRUE(readAtOnce(read, heldBy, text, got)) << "once the page was reloaded";
+        std::printf("%s: reloaded %.1f s after Ctrl+R; a reader then got %s\n", row.c_str(),
+                    std::chrono::duration<double>(reloaded).count(), nameOf(got, text));
         if (::testing::Test::HasFailure()) break;
     }
     EXPECT_GE(rows, 2);
@@ -1618,65 +1753,6 @@ struct Flood {
 
     pid_t pid = -1;
     Window window = None;
-};
-
-// The threads of the process `pid` kept to the processors `cpus`.
-void keepTo(pid_t pid, const cpu_set_t& cpus) {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task")) {
-        ::sched_setaffinity(std::stoi(task.path().filename()), sizeof cpus, &cpus);
-    }
-}
-
-// The display server of this process's display: the Xvfb process given its name.
-pid_t displayServer() {
-    const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::istringstream arguments(testing::readFile(entry.path() / "cmdline"));
-        std::vector<std::string> words;
-        for (std::string word; std::getline(arguments, word, '\0');) words.push_back(word);
-        if (words.empty() || !words[0].ends_with("Xvfb")) continue;
-        if (std::find(words.begin(), words.end(), display) != words.end()) return std::stoi(name);
-    }
-    return -1;
-}
-
-// The editor `pid`, the display server and this process (the programs it starts after) share one
-// processor with two programs that keep it busy, as on a machine three times slower, until this
-// goes.
-struct Slowed {
-    explicit Slowed(pid_t program) : programs{program, displayServer(), ::getpid()} {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)) - 1, &one);
-        for (const pid_t slowed : programs) {
-            if (slowed > 0) keepTo(slowed, one);
-        }
-        for (pid_t& busy : busyPrograms) {
-            busy = ::fork();
-            if (busy != 0) continue;
-            for (;;) asm volatile("" ::: "memory");
-        }
-    }
-    ~Slowed() {
-        for (const pid_t busy : busyPrograms) {
-            if (busy <= 0) continue;
-            ::kill(busy, SIGKILL);
-            ::waitpid(busy, nullptr, 0);
-        }
-        cpu_set_t all;
-        CPU_ZERO(&all);
-        for (int cpu = 0; cpu < static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)); ++cpu) CPU_SET(cpu, &all);
-        for (const pid_t slowed : programs) {
-            if (slowed > 0) keepTo(slowed, all);
-        }
-    }
-    Slowed(const Slowed&) = delete;
-    Slowed& operator=(const Slowed&) = delete;
-
-    std::array<pid_t, 3> programs;
-    std::array<pid_t, 2> busyPrograms{-1, -1};
 };
 
 // How long another program's request may wait for the editor's answer while programs flood it: far

@@ -5,6 +5,10 @@
 # Neither the user's git settings nor the checkout the build folder may lie in are seen.
 #   cmake -DLIST=<source-files.sh> -DTABLE=<source_files.txt> -DGITIGNORE=<.gitignore>
 #         -DFOLDER=<scratch folder> -P source_files.cmake
+# Given CHECK=<check-format.sh> and STYLE=<.clang-format> instead of LIST, it runs ./test.sh's
+# formatting check on the same tree in the same states, the project's .clang-format at its top:
+# the files not to be listed hold code formatted otherwise, and it passes; each file to be listed,
+# formatted otherwise in turn, fails it, named. A tree without source files fails it too.
 
 file(REMOVE_RECURSE "${FOLDER}")
 set(ENV{GIT_CONFIG_GLOBAL} /dev/null)
@@ -18,7 +22,9 @@ function(run)
   endif()
 endfunction()
 
-# The tree, and the files the script must list, sorted.
+# The tree, and the files the script must list, sorted. Those listed are empty (formatted as any
+# style asks), the others hold code no style formats so.
+set(misformatted "int  misformatted ;\n")
 set(tree "${FOLDER}/archive/tree")
 file(STRINGS "${TABLE}" rows REGEX "^[^#]")
 set(expected "")
@@ -27,14 +33,20 @@ foreach(row ${rows})
   if(NOT matched)
     message(FATAL_ERROR "${TABLE}: not a row: ${row}")
   endif()
-  file(WRITE "${tree}/${CMAKE_MATCH_1}" "")
   if(CMAKE_MATCH_2 STREQUAL "listed")
+    file(WRITE "${tree}/${CMAKE_MATCH_1}" "")
     list(APPEND expected "${CMAKE_MATCH_1}")
+  else()
+    file(WRITE "${tree}/${CMAKE_MATCH_1}" "${misformatted}")
   endif()
 endforeach()
 file(WRITE "${tree}/src/generated/.gitignore" "*.cpp\n")
 file(COPY "${GITIGNORE}" DESTINATION "${tree}")
+if(DEFINED CHECK)
+  file(COPY "${STYLE}" DESTINATION "${tree}")
+endif()
 list(SORT expected)
+set(listed "${expected}")
 string(REPLACE ";" "\n" expected "${expected}")
 
 # The checkout: the same tree with a repository, its files tracked but for those of tests/ (listed
@@ -50,24 +62,54 @@ file(WRITE "${FOLDER}/outer/README" "")
 file(WRITE "${FOLDER}/outer/.gitignore" "/*\n!/README\n")
 run(git -C "${FOLDER}/outer" add README)
 
-# Lists the tree at `root` (run by the command that follows, if any), which must say `note` (with
-# git's own reason for a checkout it refuses) on its standard error, or nothing when it is empty.
-function(expect_listed what root note)
-  execute_process(COMMAND ${ARGN} "${LIST}" "${root}" RESULT_VARIABLE status OUTPUT_VARIABLE printed
+# The script run: the listing, or the formatting check.
+set(script "${LIST}")
+if(DEFINED CHECK)
+  set(script "${CHECK}")
+endif()
+get_filename_component(name "${script}" NAME)
+# Runs it on the tree at `root` (under the command that follows, if any): sets `status`, `printed`
+# and `said` (its standard error).
+macro(run_on root)
+  execute_process(COMMAND ${ARGN} "${script}" "${root}" RESULT_VARIABLE status OUTPUT_VARIABLE printed
                   ERROR_VARIABLE said TIMEOUT 30)
+endmacro()
+
+# Runs the script on the tree at `root` (under the command that follows, if any), which must say
+# `note` (with git's own reason for a checkout it refuses) on its standard error, or nothing when
+# it is empty, and list the files expected; or, checking their formatting, print nothing else and
+# fail on each of them formatted otherwise, naming it.
+function(expect_listed what root note)
+  run_on("${root}" ${ARGN})
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${what}: source-files.sh ended with ${status}: ${said}")
+    message(FATAL_ERROR "${what}: ${name} ended with ${status}: ${said}")
   endif()
   string(FIND "${said}" "${note}" found)
   if((note STREQUAL "" AND NOT said STREQUAL "") OR found EQUAL -1)
-    message(FATAL_ERROR "${what}: source-files.sh said \"${said}\", not \"${note}\"")
+    message(FATAL_ERROR "${what}: ${name} said \"${said}\", not \"${note}\"")
+  endif()
+  if(DEFINED CHECK)
+    if(NOT printed STREQUAL "")
+      message(FATAL_ERROR "${what}: ${name} printed \"${printed}\"")
+    endif()
+    foreach(listed_file ${listed})
+      file(WRITE "${root}/${listed_file}" "${misformatted}")
+      run_on("${root}" ${ARGN})
+      file(WRITE "${root}/${listed_file}" "")
+      string(FIND "${said}" "${listed_file}:1:" named)
+      if(status EQUAL 0 OR named EQUAL -1)
+        message(FATAL_ERROR "${what}, ${listed_file} formatted otherwise: ${name} ended with ${status} and said: "
+                            "\"${said}\"")
+      endif()
+    endforeach()
+    return()
   endif()
   string(STRIP "${printed}" printed)
   string(REPLACE "\n" ";" printed "${printed}")
   list(SORT printed)
   string(REPLACE ";" "\n" printed "${printed}")
   if(NOT printed STREQUAL expected)
-    message(FATAL_ERROR "${what}: source-files.sh listed:\n${printed}\nnot:\n${expected}")
+    message(FATAL_ERROR "${what}: ${name} listed:\n${printed}\nnot:\n${expected}")
   endif()
 endfunction()
 set(fallback "is no git checkout that git reads")
@@ -83,11 +125,10 @@ expect_listed("a copy inside another checkout" "${FOLDER}/outer/tree"
 file(MAKE_DIRECTORY "${FOLDER}/empty/src")
 file(WRITE "${FOLDER}/empty/src/notes.txt" "")
 foreach(state "a copy" "a checkout")
-  execute_process(COMMAND "${LIST}" "${FOLDER}/empty" RESULT_VARIABLE status OUTPUT_VARIABLE printed
-                  ERROR_VARIABLE said TIMEOUT 30)
+  run_on("${FOLDER}/empty")
   string(FIND "${said}" "error: no C++ source files" found)
   if(status EQUAL 0 OR found EQUAL -1 OR NOT printed STREQUAL "")
-    message(FATAL_ERROR "${state} without source files: source-files.sh ended with ${status}, printed "
+    message(FATAL_ERROR "${state} without source files: ${name} ended with ${status}, printed "
                         "\"${printed}\" and said: ${said}")
   endif()
   run(git -C "${FOLDER}/empty" init -q)

@@ -1,7 +1,8 @@
 // Reload in real windows (label "gtk"): a page given as HTML text comes again by the View menu's
 // key and by the page's own reload (also while a frame of it navigates all the time) and after its
-// process was killed, a frame of it that reloads itself reloads alone, and a page whose
-// before-unload handler asks gets WebKit's dialog before it is reloaded.
+// process was killed (a dialog it asked for closing before it is back), a frame of it that reloads
+// itself reloads alone, and a page whose before-unload handler asks gets WebKit's dialog before it
+// is reloaded.
 
 #include <signal.h>
 #include <unistd.h>
@@ -64,6 +65,28 @@ Step showing(std::string awaited, std::function<void()> act, std::string state) 
     return {std::move(awaited), std::move(act), [state](const std::string& seen) { return seen == state; }, {}, {}};
 }
 
+// The reloads the host asks for (the page loaded again once its process ended among them), held
+// back while held: the page comes only once the test lets it, as from a web process slow to start.
+struct HeldReload {
+    void (*reload)(void* self, standin::ViewRef view) = nullptr;  // the backend's own; null: none held
+    std::optional<standin::ViewRef> asked;                        // the web view asked for meanwhile
+};
+HeldReload heldReload;
+
+void holdReloads() {
+    standin::StandIn& gtk = standin::gtkStandIn();
+    heldReload = {gtk.webviews.reload, std::nullopt};
+    gtk.webviews.reload = [](void*, standin::ViewRef view) { heldReload.asked = view; };
+}
+
+// Lets reloads go on, and makes the one asked for meanwhile (if `asked`).
+void releaseReloads(bool asked) {
+    if (heldReload.reload == nullptr) return;
+    standin::StandIn& gtk = standin::gtkStandIn();
+    gtk.webviews.reload = std::exchange(heldReload.reload, nullptr);
+    if (asked && heldReload.asked) gtk.webviews.reload(gtk.self, *heldReload.asked);
+}
+
 class GtkReload : public GtkHost {
 protected:
     // Spent only when a step is never done: a page that comes again takes a second or less, far
@@ -88,6 +111,7 @@ protected:
     // The polls and the page's answers end with the test: the main loop outlives it, and would
     // run them in the next test.
     void TearDown() override {
+        releaseReloads(false);
         stopPolling();
         *alive = false;
         gtk().trace = TraceLog{};  // a test's sink goes with the test
@@ -267,14 +291,42 @@ TEST_F(GtkReload, APageWhoseProcessWasKilledComesAgain) {
     EXPECT_EQ(traces.records, std::vector<std::string>{"webview.process_ended warn:1:main:crashed:true"});
 }
 
+// Those that type into the page and click: they run alone.
+using GtkSerialReload = GtkReload;
+
+// Runs `then` on the main loop once `condition` holds (asked every 20 ms), or once `limit` passed
+// without it.
+void onceOrLate(std::function<bool()> condition, std::chrono::milliseconds limit, std::function<void()> then) {
+    struct Waiting {
+        std::function<bool()> condition;
+        std::function<void()> then;
+        std::chrono::steady_clock::time_point end;
+        standin::TimerId timer = 0;
+    };
+    auto waiting = std::make_shared<Waiting>(
+        Waiting{std::move(condition), std::move(then), std::chrono::steady_clock::now() + limit});
+    standin::StandIn& gtk = standin::gtkStandIn();
+    waiting->timer = gtk.loop.startTimer(gtk.self, 20'000'000, true, [waiting] {
+        if (!waiting->condition() && std::chrono::steady_clock::now() < waiting->end) return;
+        standin::StandIn& loop = standin::gtkStandIn();
+        loop.loop.cancelTimer(loop.self, waiting->timer);
+        waiting->then();
+    });
+}
+
+// A page that notes the keys it is typed: characters as they are, other keys by name in <>.
+constexpr std::string_view kTypingPage =
+    "<!doctype html><p>Typing page</p><script>window.typed = '';"
+    "addEventListener('keydown', e => { typed += e.key.length === 1 ? e.key : '<' + e.key + '>'; })</script>";
+
+constexpr const char* kFreshWithBridge = "String(!window.marked && typeof vexa === 'object')";
+
 // A page's request for a Save dialog, handled as the runtime handles one: the dialog's answer
 // (its length; 0: cancelled) and that of a dialog asked for once the page had gone.
 struct AskedUnderADialog {
     KelvoAppKitHost* host = nullptr;
     std::optional<std::uint64_t> answered;
     std::optional<std::uint64_t> askedAfter;
-    int killed = 0;
-    std::shared_ptr<bool> looking = std::make_shared<bool>(false);  // the page is asked what it shows
 };
 
 // Shows the Save dialog from inside the handling of the page's request, as the runtime does;
@@ -291,29 +343,12 @@ std::uint64_t showSaveDialog(KelvoAppKitHost* host, std::function<void()> watch)
     return length;
 }
 
-constexpr const char* kFreshWithBridge = "String(!window.marked && typeof vexa === 'object')";
-
-// The page's process is killed once the dialog shows: it closes with the page, as cancelled,
-// before the page is back (one still up over the page loaded again fails the test, and is
-// cancelled). Then the gone page asks again: no dialog shows.
+// The page asks for a dialog (which the test closes with the page). Once the page is back, the
+// gone page asks again: no dialog shows.
 void askUnderADialog(void* context, std::uint64_t, const char*, std::uint64_t, const char*, std::uint64_t, const char*,
                      std::uint64_t) {
     auto& asked = *static_cast<AskedUnderADialog*>(context);
-    asked.answered = showSaveDialog(asked.host, [&asked] {
-        if (shownFileChooser() == nullptr || *asked.looking) return;
-        if (asked.killed == 0) {
-            asked.killed = killWebProcesses();
-            return;
-        }
-        *asked.looking = true;
-        evaluate(mainWebView(), kFreshWithBridge, [looking = asked.looking](const std::string& fresh) {
-            *looking = false;
-            GtkDialog* still = shownFileChooser();
-            if (fresh != "true" || still == nullptr) return;
-            ADD_FAILURE() << "the dialog stayed up over the page loaded again";
-            gtk_dialog_response(still, GTK_RESPONSE_CANCEL);
-        });
-    });
+    asked.answered = showSaveDialog(asked.host, [] {});
     if (!pumpUntil([] { return evaluateNow(mainWebView(), kFreshWithBridge) == "true"; }, kWaitLimit)) return;
     asked.askedAfter = showSaveDialog(asked.host, [] {
         if (GtkDialog* shown = shownFileChooser()) {
@@ -323,24 +358,82 @@ void askUnderADialog(void* context, std::uint64_t, const char*, std::uint64_t, c
     });
 }
 
+// The page's process killed under the Save dialog it asked for, its reload held back (steps run
+// on the main loop, each once the last is done): the dialog must close once the host has heard of
+// the end, before the page is back, for as long as it may take on a slow machine; a name and
+// Return are typed at the window then, as a user types, and the page comes once they reached the
+// program.
+struct KilledUnderADialog {
+    KelvoAppKitHost* host = nullptr;
+    int killed = 0;
+    bool closedWhileHeld = false;
+    bool typed = false;
+    std::thread typist;
+
+    // Once the dialog shows.
+    void start() {
+        when(
+            host, "the Save dialog", [] { return shownFileChooser() != nullptr; }, [this] { kill(); });
+    }
+    void kill() {
+        holdReloads();
+        killed = killWebProcesses();
+        when(
+            host, "the host to hear of the process's end", [] { return heldReload.asked.has_value(); },
+            [this] { onceOrLate([] { return shownFileChooser() == nullptr; }, kWaitLimit, [this] { type(); }); });
+    }
+    // Typed whether the dialog closed or not (at it, then).
+    void type() {
+        closedWhileHeld = shownFileChooser() == nullptr;
+        const unsigned long xid = gdk_x11_window_get_xid(gtk_widget_get_window(mainWindow()));
+        pointerLater(typist, "windowfocus --sync " + std::to_string(xid) + " key --delay 50 n a m e Return",
+                     [this] { letThePageCome(); });
+    }
+    // Once the keys typed reached the program: those the display server sent before the answer to
+    // this round trip, handled before the idle at low priority runs.
+    void letThePageCome() {
+        gdk_display_sync(gdk_display_get_default());
+        g_idle_add_full(
+            G_PRIORITY_LOW,
+            [](gpointer) {
+                releaseReloads(true);
+                return G_SOURCE_REMOVE;
+            },
+            nullptr, nullptr);
+        typed = true;
+    }
+};
+
 // A Save dialog the page asked for, up when the page's process is killed, closes with the page,
-// answered as cancelled; and the gone page asking again shows none.
-TEST_F(GtkReload, ADialogOfAPageWhoseProcessEndedClosesWithIt) {
+// answered as cancelled, once the host has heard of the end, before the page is back (held back
+// here). A name and Return typed at the window then are not taken by the dialog, which could save
+// nothing: they reach the page once it is back. The gone page asking again shows no dialog.
+TEST_F(GtkSerialReload, ADialogOfAPageWhoseProcessEndedClosesWithIt) {
     AskedUnderADialog asked;
     asked.host = host;
     kelvo_appkit_set_bridge_callback(host, askUnderADialog, &asked);
+    KilledUnderADialog killing;
+    killing.host = host;
+    std::string shown;  // whether the page loaded again has come, and the keys it was typed
     after(0, [&] {
-        loadPage();
+        loadPage(kTypingPage);
         if (pumpUntil([] { return evaluateNow(mainWebView(), "String(typeof vexa === 'object')") == "true"; },
                       kLimit)) {
+            killing.start();
             evaluateNow(mainWebView(), "window.marked = true; vexa.invoke('test.save'); 'asked'");
             pumpUntil([&] { return asked.askedAfter.has_value(); }, 3 * kLimit);
+            const std::string state = std::string(kFreshWithBridge) + " + ':' + window.typed";
+            pumpUntil([&] { return (shown = evaluateNow(mainWebView(), state)) == "true:name<Enter>"; }, kLimit);
+            pumpUntil([&] { return killing.typed; }, kLimit);
         }
         kelvo_appkit_stop(host);
     });
     run();
-    EXPECT_GE(asked.killed, 1);
+    if (killing.typist.joinable()) killing.typist.join();
+    EXPECT_GE(killing.killed, 1);
+    EXPECT_TRUE(killing.closedWhileHeld) << "the dialog stayed up once the host heard of the process's end";
     EXPECT_EQ(asked.answered, std::optional<std::uint64_t>(0)) << "the dialog answered a name";
+    EXPECT_EQ(shown, "true:name<Enter>") << "the keys typed once the dialog closed did not reach the page";
     EXPECT_EQ(asked.askedAfter, std::optional<std::uint64_t>(0)) << "the page did not come again";
 }
 
@@ -429,9 +522,6 @@ TEST_F(GtkReload, APageWhoseFrameKeepsNavigatingComesAgainOnEveryReload) {
     EXPECT_EQ(missed, std::vector<std::string>{})
         << "the page did not come again after " << missed.size() << " of " << kReloads << " reloads";
 }
-
-// It types into the page and clicks: it runs alone.
-using GtkSerialReload = GtkReload;
 
 // The first widget under `root` (itself included, and parts its container keeps to itself, such
 // as the dialogs a web view shows over its page) that `matches`.

@@ -17,6 +17,13 @@
 // gone: the page is the document of the web view whose script message took it, whenever the host
 // handed that message on), or after kClipboardClaimBoundNs.
 //
+// A page the host asks to show another document (a reload) may first ask the user whether to leave
+// it, its script waiting meanwhile: a copy it began before the key that asked has no text to come
+// while it asks, and may never have one. Its claim is held back: given up where it was taken (the
+// programs that wait for it refused), not taken where it comes later (the page's message on its way
+// meanwhile); should its text come all the same, before the page went (it stayed), it takes the
+// clipboard as of the claim's time, which the server refuses where anything took it later.
+//
 // Reads go through the backend's own reader (selection_reader.cpp), which waits for no owner in
 // any call and gives up on one that does not answer: GTK's wait_for_* reads wait 30 s for each
 // target they ask, holding the whole program, and answer a text that never came as an empty one.
@@ -86,6 +93,9 @@ bool write(void* self, ClipboardType type, std::string_view bytes) {
     GtkState& state = gtkState(self);
     if (bytes.size() > static_cast<std::size_t>(G_MAXINT)) return false;
     if (type != ClipboardType::plain_text) return offerRichText(state, type, bytes);
+    // A copy's claim before, taken or held back, no longer takes the clipboard from this newer text.
+    state.claimTaken = {};
+    state.claimHeldBack = {};
     return gtkOfferText(state, ++state.clipboardTextWrites, bytes, 0, 0);
 }
 
@@ -125,15 +135,37 @@ std::uint64_t claimText(void* self, std::uint64_t mark) {
     const std::uint64_t page = state.messagePage;
     if (page != 0 && !gtkPageShown(state, page)) return 0;
     const std::uint64_t serial = ++state.clipboardTextWrites;
-    return gtkOfferText(state, serial, std::nullopt, static_cast<std::uint32_t>(mark), page) ? serial : 0;
+    // The time the take is made at, known for a text that comes after its claim was held back.
+    const auto time = static_cast<std::uint32_t>(mark != 0 ? mark : gtkServerTime(state));
+    state.claimTaken = {};
+    state.claimHeldBack = {};
+    // A copy asked for before its page was asked to go, whose message came after that.
+    if (page != 0 && gtkPageAskedToGoSince(state, page, time)) {
+        state.claimHeldBack = {serial, time, page};
+        return serial;
+    }
+    if (!gtkOfferText(state, serial, std::nullopt, time, page)) return 0;
+    state.claimTaken = {serial, time, page};
+    return serial;
 }
 
 bool fillClaim(void* self, std::uint64_t serial, std::string_view bytes) {
+    GtkState& state = gtkState(self);
     if (bytes.size() > static_cast<std::size_t>(G_MAXINT)) return false;
-    return gtkFillText(gtkState(self), serial, bytes);
+    if (state.claimTaken.serial == serial) state.claimTaken = {};
+    if (serial == 0 || state.claimHeldBack.serial != serial) return gtkFillText(state, serial, bytes);
+    const GtkTextClaim held = std::exchange(state.claimHeldBack, {});
+    // The text came after its page went: as for a claim that ended with the page.
+    if (held.page != 0 && !gtkPageShown(state, held.page)) return false;
+    return gtkOfferText(state, serial, bytes, held.time, held.page);
 }
 
-void dropClaim(void* self, std::uint64_t serial) { gtkDropText(gtkState(self), serial); }
+void dropClaim(void* self, std::uint64_t serial) {
+    GtkState& state = gtkState(self);
+    if (state.claimTaken.serial == serial) state.claimTaken = {};
+    if (state.claimHeldBack.serial == serial) state.claimHeldBack = {};
+    gtkDropText(state, serial);
+}
 
 std::string utf8FromHtml(std::string bytes) {
     const bool littleEndian = bytes.starts_with("\xFF\xFE");
@@ -179,6 +211,12 @@ void cancelTextRead(void* self) {
 }
 
 }  // namespace
+
+void gtkHoldBackClaimOfPage(GtkState& state, std::uint64_t page) {
+    if (page == 0 || state.claimTaken.serial == 0 || state.claimTaken.page != page) return;
+    state.claimHeldBack = std::exchange(state.claimTaken, {});
+    gtkDropText(state, state.claimHeldBack.serial);
+}
 
 void gtkWatchClipboardWrites(GtkState& state) {
     g_signal_connect(clipboard(), "owner-change", G_CALLBACK(onOwnerChange), &state);

@@ -241,6 +241,14 @@ struct GtkRunningDialog {
     std::uint64_t asker = 0;
 };
 
+// A copy's claim of the clipboard: its serial, the display server's time it counts from, and the
+// page that asked for it (as GtkState::messagePage names a page).
+struct GtkTextClaim {
+    std::uint64_t serial = 0;
+    std::uint32_t time = 0;
+    std::uint64_t page = 0;
+};
+
 struct GtkState {
     StandIn record;
     bool opened = false;
@@ -309,6 +317,11 @@ struct GtkState {
     // before a reload, say, and handed on after it).
     std::uint64_t messagePage = 0;
     std::uint64_t clipboardTextRead = 0;  // the read of readTextLater going on; 0: none
+    // The last copy's claim taken, until its text came or it was dropped; and a copy's claim held
+    // back as its page was asked to go, which takes the clipboard as of its time should its text
+    // come after all (clipboard.cpp). Serial 0: none.
+    GtkTextClaim claimTaken;
+    GtkTextClaim claimHeldBack;
 
     void post(Task task);
 };
@@ -342,6 +355,13 @@ ClipboardService gtkClipboard();
 bool gtkPageShown(GtkState& state, std::uint64_t page);
 // The number of the web view a page is a document of.
 inline std::uint64_t gtkWebViewOfPage(std::uint64_t page) { return page >> 32; }
+// Whether the page's web view was asked to show another document (a reload included) while it
+// showed the page, by a key or click made at the display server's time `time` or after it (0: at
+// any time) (webviews.cpp).
+bool gtkPageAskedToGoSince(GtkState& state, std::uint64_t page, std::uint32_t time);
+// The page was asked to go: a copy's claim it took whose text has not come is given up (programs
+// that wait for the text are refused at once), and held back (clipboard.cpp).
+void gtkHoldBackClaimOfPage(GtkState& state, std::uint64_t page);
 DialogService gtkDialogs();
 // Notes the writes to the clipboard by other parts of this process (clipboard.cpp), once GTK is set up.
 void gtkWatchClipboardWrites(GtkState& state);

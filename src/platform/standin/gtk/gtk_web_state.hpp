@@ -64,6 +64,11 @@ struct GtkWebViewRecord : GtkPlacedView {
     bool finishedHeld = false;
     // The page's process ended, and no document has come since.
     bool processGone = false;
+    // The page the host last asked the view to leave (by a reload or another load), and the display
+    // server's time of the key or click that asked (0: not timed). The page may ask first whether
+    // to leave, and stay.
+    std::uint64_t leaving = 0;
+    std::uint32_t leavingAt = 0;
     // The keys handed to the web view so far, and those its page confirmed having handled; what
     // waits for them (page_order.cpp).
     std::uint64_t keysHanded = 0;

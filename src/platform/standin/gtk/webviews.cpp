@@ -260,6 +260,16 @@ void onDragData(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelec
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
 }
 
+// The host asks the view to show another document. The page it shows may ask first whether to
+// leave, and its script waits while it asks: a copy it began before the key that asked no longer
+// holds the clipboard for a text that may never come.
+void leavePage(GtkWebViewRecord& record) {
+    GtkState& state = *record.state;
+    record.leaving = gtkPageOf(record);
+    record.leavingAt = state.menuChoiceTime != 0 ? state.menuChoiceTime : state.inputTime;
+    gtkHoldBackClaimOfPage(state, record.leaving);
+}
+
 ViewRef create(void* self, const WebViewDescription& description) {
     GtkState& state = gtkState(self);
     GtkWebState& web = gtkWebState(state);
@@ -341,6 +351,7 @@ void setFrame(void*, ViewRef ref, RectD frame, bool followsWindow) {
 
 void loadUrl(void*, ViewRef ref, std::string_view url) {
     GtkWebViewRecord& record = webViewRecord(ref);
+    leavePage(record);
     record.html.reset();
     std::string text(url);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(record.widget), text.c_str());
@@ -348,6 +359,7 @@ void loadUrl(void*, ViewRef ref, std::string_view url) {
 
 void loadHtml(void*, ViewRef ref, std::string_view html) {
     GtkWebViewRecord& record = webViewRecord(ref);
+    leavePage(record);
     record.html = std::string(html);
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(record.widget), record.html->c_str(), nullptr);
 }
@@ -357,6 +369,7 @@ void loadHtml(void*, ViewRef ref, std::string_view html) {
 // shown from an HTML text commits nothing (the view stays empty); the text is loaded again instead.
 void reload(void*, ViewRef ref) {
     GtkWebViewRecord& record = webViewRecord(ref);
+    leavePage(record);
     WebKitWebView* webView = WEBKIT_WEB_VIEW(record.widget);
     if (record.processGone && record.html) {
         webkit_web_view_load_html(webView, record.html->c_str(), nullptr);
@@ -442,6 +455,13 @@ GtkWebViewRecord* findWebView(GtkState& state, std::uint64_t number) {
 bool gtkPageShown(GtkState& state, std::uint64_t page) {
     const GtkWebViewRecord* record = findWebView(state, gtkWebViewOfPage(page));
     return record != nullptr && gtkPageOf(*record) == page;
+}
+
+bool gtkPageAskedToGoSince(GtkState& state, std::uint64_t page, std::uint32_t time) {
+    const GtkWebViewRecord* record = findWebView(state, gtkWebViewOfPage(page));
+    if (record == nullptr || record->leaving != page) return false;
+    // Server times wrap around after 49 days.
+    return time == 0 || record->leavingAt == 0 || static_cast<std::int32_t>(record->leavingAt - time) >= 0;
 }
 
 WebViewService gtkWebViews() {
