@@ -1859,8 +1859,9 @@ TEST(GtkSerialVostraStudio, ProgramsFloodingTheClipboardKeepNoOtherProgramFromTh
                 }
             } else if (step == "read") {
                 for (auto& [file, reader] : readings) {
+                    OtherProgram& ended = *reader;
                     EXPECT_TRUE(testing::waitUntil(2 * kFloodedAnswer, [&] {
-                        return ::waitpid(reader->pid, nullptr, WNOHANG) == reader->pid && (reader->pid = -1);
+                        return ::waitpid(ended.pid, nullptr, WNOHANG) == ended.pid && (ended.pid = -1);
                     })) << "a reader taking a piece at a time never ended";
                     const std::string got = testing::readFile(file);
                     EXPECT_TRUE(got == copy) << "a reader taking a piece at a time read " << howDiffers(got, copy);
