@@ -37,6 +37,7 @@ KELVO_TEST_PACKAGES=(
   xdotool          # real pointer clicks and typed keys (XTEST) into a canvas view
   openbox          # a window manager on the display for the program tests, as on a desktop
   libxtst-dev      # a click sent to the X server as one message (the window drag test)
+  libxfixes-dev    # the clipboard's changes of hands, followed as clipboard keepers follow them
   at-spi2-core     # the accessibility bus a canvas view's widgets are read back over
   python3-pyatspi  # the reader of that bus
 )

@@ -28,6 +28,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace kelvo {
 namespace {
@@ -1755,6 +1756,32 @@ struct Flood {
     Window window = None;
 };
 
+// The times the clipboard changed hands since it was made (a copy, or the editor taking the
+// clipboard over from a new window), as a program that follows the clipboard is told of them.
+class ClipboardChanges {
+public:
+    ClipboardChanges() : display_(XOpenDisplay(nullptr), XCloseDisplay) {
+        int error = 0;
+        if (!display_ || !XFixesQueryExtension(display_.get(), &event_, &error)) return;
+        XFixesSelectSelectionInput(display_.get(), DefaultRootWindow(display_.get()),
+                                   XInternAtom(display_.get(), "CLIPBOARD", False), XFixesSetSelectionOwnerNotifyMask);
+        XSync(display_.get(), False);
+    }
+
+    int count() {
+        for (XEvent event; display_ && XPending(display_.get()) > 0;) {
+            XNextEvent(display_.get(), &event);
+            count_ += event.type == event_ + XFixesSelectionNotify;
+        }
+        return count_;
+    }
+
+private:
+    std::unique_ptr<Display, int (*)(Display*)> display_;
+    int event_ = 0;
+    int count_ = 0;
+};
+
 // How long another program's request may wait for the editor's answer while programs flood it: far
 // longer than it takes on a slow, busy machine (a second at most), far shorter than the floods last
 // (they go on until the row's checks are done).
@@ -1793,11 +1820,12 @@ TEST(GtkSerialVostraStudio, ProgramsFloodingTheClipboardKeepNoOtherProgramFromTh
     // display server may fall far behind in handing it a flood's requests): a request asked in
     // those moments goes unanswered, and one of a window that asked a moment before is refused.
     const Atom clipboard = XInternAtom(reading.get(), "CLIPBOARD", False);
+    ClipboardChanges changes;
     const auto acrossTakeOvers = [&](const auto& ask) {
         for (int attempt = 0;; ++attempt) {
-            const Window before = XGetSelectionOwner(reading.get(), clipboard);
+            const int before = changes.count();
             const auto got = ask(attempt < 3 ? kAnsweredOrTakenOver : kFloodedAnswer);
-            if (got || attempt == 3 || XGetSelectionOwner(reading.get(), clipboard) == before) return got;
+            if (got || attempt == 3 || changes.count() == before) return got;
         }
     };
     std::mt19937 random(20261213);
@@ -1959,8 +1987,10 @@ TEST(GtkSerialVostraStudio, ProgramsFloodingTheClipboardKeepNoOtherProgramFromTh
                     const Window gone = flood->window;
                     flood->end();
                     bool reached = false;
+                    const int before = changes.count();
                     const std::optional<std::string> got = readGivenNumber(gone, kFloodedAnswer, &reached);
-                    if (!reached) continue;
+                    // (Where the editor took the clipboard over meanwhile, the request may have gone.)
+                    if (!reached || (!got && changes.count() != before)) continue;
                     ++given;
                     EXPECT_TRUE(got && *got == copy) << "a program given the number of a flooder's window read "
                                                      << (got ? "\"" + got->substr(0, 40) + "\"" : "nothing");
