@@ -35,6 +35,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Whether the program runs with the sanitizers, which slow it several times over.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KELVO_TEST_INSTRUMENTED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KELVO_TEST_INSTRUMENTED)
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
+
 // A shown window's own size, and the widest it can be on the screen: a window manager puts a frame
 // of its own around it and fits the frame to the screen (_NET_FRAME_EXTENTS tells how wide the
 // frame's sides are).
@@ -1053,7 +1065,8 @@ pid_t displayServer() {
 
 // The editor `pid`, the display server and this process (the programs it starts after) share one
 // processor with two programs that keep it busy, as on a machine three times slower, until this
-// goes.
+// goes. (An editor built with the sanitizers, several times slower already, shares it with the
+// display server and this process alone.)
 struct Slowed {
     explicit Slowed(pid_t program) : programs{program, displayServer(), ::getpid()} {
         cpu_set_t one;
@@ -1063,6 +1076,7 @@ struct Slowed {
             if (slowed > 0) keepTo(slowed, one);
         }
         for (pid_t& busy : busyPrograms) {
+            if (kInstrumented) break;
             busy = ::fork();
             if (busy != 0) continue;
             for (;;) asm volatile("" ::: "memory");
@@ -1187,13 +1201,15 @@ TEST(GtkSerialVostraStudio, ACopyWhosePageIsReloadedRightAfterItLeavesNoReaderWa
         ++rows;
         // The reloaded page shows an empty document: it takes keys again once it is there.
         ASSERT_TRUE(program.takesKeys()) << testing::readFile(program.folder + "/stderr.txt");
-        const auto mebibytes = static_cast<std::size_t>(std::stoi(row));
+        // (A quarter of a pasted document where the editor, built with the sanitizers, is several
+        // times slower: its copy's text takes as long to come.)
+        const bool pasted = row.find(" pasted") != std::string::npos;
+        const auto mebibytes = static_cast<std::size_t>(std::stoi(row)) >> (pasted && kInstrumented ? 2 : 0);
         const std::string after = row.substr(row.find("ctrl+r ") + 7);
         std::string text;
         for (int i = 0; text.size() < mebibytes << 20; ++i) text += "line " + std::to_string(i) + " of a long copy\n";
         const std::string document = program.folder + "/long-" + std::to_string(rows) + ".vrs";
         std::ofstream(document, std::ios::binary) << text;
-        const bool pasted = row.find(" pasted") != std::string::npos;
         ASSERT_TRUE(pasted ? pasteOver(document, text) : openThroughTheDialog(pid, document, text));
         OtherProgramsCopy held(old);
         ASSERT_TRUE(testing::waitUntil(kShowing, [] { return clipboardText() == "OLD"; }));
