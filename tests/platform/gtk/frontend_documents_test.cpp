@@ -603,6 +603,54 @@ std::function<bool()> dialogKeys(std::string xdotool) {
     };
 }
 
+// Save As with "kept.vrs" typed in a folder without it; then the folder that holds "kept.vrs" is
+// picked and Save pressed at once, before the chooser has read that folder (a slow disk, a
+// network folder). The dialog asks before it replaces the file it answers: refused, the file
+// stays as it was; accepted, it is replaced and nothing is written where the name was typed.
+TEST(GtkFrontEnd, SaveAsPressedAsAnotherFolderIsPickedAsksBeforeItReplacesAFileThere) {
+    testing::TempFolder place;
+    const fs::path typedIn = place.path("drafts");
+    const fs::path picked = place.path("documents");
+    fs::create_directories(typedIn);
+    fs::create_directories(picked);
+    writeFile(picked / "kept.vrs", "kept as it was");
+    auto pickAndSave = [&] {
+        GtkDialog* dialog = shownFileChooser();
+        if (dialog == nullptr) return false;
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), picked.c_str());
+        gtk_dialog_response(dialog, GTK_RESPONSE_ACCEPT);
+        return true;
+    };
+    auto questionKeys = [](std::string xdotool) {
+        return [xdotool = std::move(xdotool)] { return keysTo(shownQuestion(), xdotool); };
+    };
+
+    std::string afterRefusal;
+    UserSteps steps;
+    steps.until(pageReady())
+        .page(typeText("'new words'"))
+        .page(clickButton("save-as-button"))
+        .then(answerSaveDialog(typedIn, "kept.vrs", false))
+        .then(pickAndSave)
+        .then(questionKeys("key Escape"))
+        .then(dialogKeys("key Escape"))
+        .until(textOf("status-text") + " === 'Save cancelled'")
+        .then([&] {
+            afterRefusal = contentsOf(picked / "kept.vrs");
+            return true;
+        })
+        .page(clickButton("save-as-button"))
+        .then(answerSaveDialog(typedIn, "kept.vrs", false))
+        .then(pickAndSave)
+        .then(questionKeys("key Return"))
+        .until(textOf("status-text") + ".startsWith('Saved')");
+    ASSERT_EQ(steps.runProgram(), steps.size());
+
+    EXPECT_EQ(afterRefusal, "kept as it was");
+    EXPECT_EQ(contentsOf(picked / "kept.vrs"), "new words");
+    EXPECT_TRUE(namesIn(typedIn).empty());
+}
+
 TEST(GtkSerialFrontEnd, ADocumentWhoseNameIsNotUtf8IsListedCompletedOpenedAndSaved) {
     testing::TempFolder place;
     const fs::path folder = place.path("documents");

@@ -589,10 +589,10 @@ inline void offerOnClipboard(const std::string& text, const std::string& html = 
 
 // Answers the save dialog with `name` in `folder`, as a user types it there and saves: a step
 // for UserSteps. The chooser may complete a name it sees in the folder once the folder is read;
-// the step waits until its name stays the one typed.
-inline std::function<bool()> answerSaveDialog(const std::filesystem::path& folder, std::string name) {
+// the step waits until its name stays the one typed. Without `save`, the dialog is left so.
+inline std::function<bool()> answerSaveDialog(const std::filesystem::path& folder, std::string name, bool save = true) {
     auto steady = std::make_shared<int>(-1);
-    return [folder, name = std::move(name), steady] {
+    return [folder, name = std::move(name), steady, save] {
         GtkDialog* dialog = shownFileChooser();
         if (dialog == nullptr) return false;
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
@@ -607,7 +607,7 @@ inline std::function<bool()> answerSaveDialog(const std::filesystem::path& folde
         }
         if (++*steady < 5) return false;
         *steady = -1;
-        gtk_dialog_response(dialog, GTK_RESPONSE_ACCEPT);
+        if (save) gtk_dialog_response(dialog, GTK_RESPONSE_ACCEPT);
         return true;
     };
 }

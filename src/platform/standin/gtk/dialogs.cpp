@@ -213,20 +213,39 @@ std::optional<std::string> runSave(void* self, const SavePanel& panel) {
     }
     admitExtensions(GTK_FILE_CHOOSER(dialog), panel.extensions);
     takeKeysAhead(gtkState(self), dialog, panel.keysAhead, asker);
+    // The chooser looks for the file in the folder its name field had when Save was pressed, and
+    // answers with the folder it has once it answers: a folder picked just before Save, still
+    // being read, has the chooser find no file and answer one that is there. So the file the
+    // chooser asked about is kept (until another folder shows), and a file there that it did not
+    // ask about is asked about here.
+    std::string askedAbout;
+    const gulong asking =
+        g_signal_connect(dialog, "confirm-overwrite", G_CALLBACK(+[](GtkFileChooser* chooser, gpointer data) {
+                             GCharPtr file(gtk_file_chooser_get_filename(chooser));
+                             *static_cast<std::string*>(data) = file ? file.get() : "";
+                             return GTK_FILE_CHOOSER_CONFIRMATION_CONFIRM;
+                         }),
+                         &askedAbout);
+    const gulong moving = g_signal_connect(
+        dialog, "current-folder-changed",
+        G_CALLBACK(+[](GtkFileChooser*, gpointer data) { static_cast<std::string*>(data)->clear(); }), &askedAbout);
     std::optional<std::string> path;
     while (runModal(gtkState(self), dialog, asker) == GTK_RESPONSE_ACCEPT) {
         GCharPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
         if (!file) break;
-        // The chooser asks before it replaces a file it finds under the name it answers, not one
-        // found again by its shown name: that one is asked about here, when it is there.
+        // A file found again by its shown name is asked about here too, when it is there.
         std::string chosen = pathOfSaveAnswer(file.get(), panel.name);
         const bool there =
             g_file_test(chosen.c_str(), static_cast<GFileTest>(G_FILE_TEST_EXISTS | G_FILE_TEST_IS_SYMLINK));
-        if (chosen == file.get() || !there || replaceConfirmed(gtkState(self), GTK_WINDOW(dialog), chosen, asker)) {
+        const bool asked = chosen == askedAbout;
+        askedAbout.clear();
+        if (!there || asked || replaceConfirmed(gtkState(self), GTK_WINDOW(dialog), chosen, asker)) {
             path = std::move(chosen);
             break;
         }
     }
+    g_signal_handler_disconnect(dialog, asking);
+    g_signal_handler_disconnect(dialog, moving);
     gtkEndDialog(gtkState(self), dialog);
     return path;
 }
