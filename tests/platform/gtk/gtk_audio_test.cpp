@@ -229,9 +229,18 @@ TEST_F(GtkSerialAudio, WavPlaysToItsEndWithStateAndSpectrumOnTime) {
     };
     ASSERT_GE(states.size(), 3u);
     EXPECT_NEAR(typicalGap(states), 500, 60);
+    // Once the sound goes, each state is further on; before, a slow machine may tell 0 twice.
+    std::size_t going = 0;
     for (std::size_t i = 1; i < states.size(); ++i) {
-        EXPECT_GT(states[i]->event.audioPositionMs, states[i - 1]->event.audioPositionMs);
+        const auto before = states[i - 1]->event.audioPositionMs;
+        if (before == 0) {
+            EXPECT_GE(states[i]->event.audioPositionMs, before);
+        } else {
+            EXPECT_GT(states[i]->event.audioPositionMs, before);
+            ++going;
+        }
     }
+    EXPECT_GE(going, 1u) << "no state told the sound going on";
     const std::vector<const Heard*> spectra = of(spectrum);
     ASSERT_GE(spectra.size(), 20u);  // about 48 in 2 s, fewer on a busy machine
     EXPECT_NEAR(typicalGap(spectra), 40, 10);
