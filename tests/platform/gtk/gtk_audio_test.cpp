@@ -312,6 +312,21 @@ TEST_F(GtkSerialAudio, SeekMovesToTheExactPoint) {
     std::printf("the tone ended %lld ms after the seek\n", static_cast<long long>(endedAfter));
 }
 
+// Sought before it is ready, a player tells the point sought at once, not an unknown position
+// (which a page would show as the start).
+TEST_F(GtkSerialAudio, APlayerSoughtBeforeItIsReadyTellsThePointSought) {
+    standin::PlayerOptions options;
+    options.location = wav;
+    standin::PlayerRef player = gtk().audio.createPlayer(gtk().self, options);
+    ASSERT_NE(player, nullptr);
+    gtk().audio.play(gtk().self, player);
+    gtk().audio.seek(gtk().self, player, 1'500);
+    const standin::PlayerTimes times = gtk().audio.times(gtk().self, player);
+    gtk().audio.destroyPlayer(gtk().self, player);
+    ASSERT_TRUE(times.positionMs.has_value());
+    EXPECT_EQ(*times.positionMs, 1'500.0);
+}
+
 TEST_F(GtkSerialAudio, TextFileDoesNotDecode) {
     const std::string text = folder.path("notes.wav");
     std::ofstream(text) << "These are notes, not sound.\n";

@@ -287,7 +287,8 @@ PlayerTimes times(void*, PlayerRef ref) {
         now.durationMs = static_cast<double>(duration) / GST_MSECOND;
         position = std::min(position, duration);
     }
-    if (record.prerolled) now.positionMs = static_cast<double>(position) / GST_MSECOND;
+    // Before the player is ready its position is unknown, unless it was sought: it starts there.
+    if (record.prerolled || record.seekTargetNs) now.positionMs = static_cast<double>(position) / GST_MSECOND;
     return now;
 }
 
