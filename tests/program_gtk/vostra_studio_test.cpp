@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "program/program_run.hpp"
+#include "support/instrumented.hpp"
 #include "support/silent_clipboard_owner.hpp"
 
 // After every other header: Xlib defines macros (None, Status, ...) that clash with their names.
@@ -35,17 +36,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Whether the program runs with the sanitizers, which slow it several times over.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVO_TEST_INSTRUMENTED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KELVO_TEST_INSTRUMENTED)
-constexpr bool kInstrumented = true;
-#else
-constexpr bool kInstrumented = false;
-#endif
+using testing::kInstrumented;
 
 // A shown window's own size, and the widest it can be on the screen: a window manager puts a frame
 // of its own around it and fits the frame to the screen (_NET_FRAME_EXTENTS tells how wide the

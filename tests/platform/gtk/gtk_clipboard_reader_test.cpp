@@ -36,6 +36,11 @@
 
 #include "platform/standin/gtk/gtk.hpp"
 #include "support/golden.hpp"
+#include "support/instrumented.hpp"
+
+#if KELVO_TEST_INSTRUMENTED
+#include <sanitizer/allocator_interface.h>
+#endif
 
 // After the names its macros (None, Status, ...) would replace.
 #include <X11/Xatom.h>
@@ -52,17 +57,7 @@ using standin::ClipboardRead;
 
 standin::StandIn& gtk() { return standin::gtkStandIn(); }
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KELVO_TEST_INSTRUMENTED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(KELVO_TEST_INSTRUMENTED)
-#include <sanitizer/allocator_interface.h>
-constexpr bool kInstrumented = true;
-#else
-constexpr bool kInstrumented = false;
-#endif
+using testing::kInstrumented;
 
 // A quoted text cell, \xHH for a byte, "*N" after it for N times.
 std::string textCell(const std::string& cell) {
@@ -995,7 +990,7 @@ TEST(GtkSerialClipboardClaims, ATextThatComesAfterItsClaimsBoundLandsUnlessAnoth
 // resident memory takes in the freed blocks the sanitizer keeps aside, hundreds of megabytes), and
 // otherwise its resident memory. A queue of events that grows without bound shows in both.
 std::size_t memoryBytes() {
-#if defined(__SANITIZE_ADDRESS__) || defined(KELVO_TEST_INSTRUMENTED)
+#if KELVO_TEST_INSTRUMENTED
     return __sanitizer_get_current_allocated_bytes();
 #else
     std::ifstream statm("/proc/self/statm");
